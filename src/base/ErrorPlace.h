@@ -1,0 +1,60 @@
+#pragma once
+// Every place that can raise an error has a fixed number of its own; the
+// report shows it as "at pgm-ctr: N". Numbers never change once given out:
+// add new places at the end of their group.
+
+namespace droptune {
+
+enum class ErrorPlace : int {
+  // Text line reader
+  kReaderOpenName = 10,
+  kReaderOpenConsole = 11,
+  kReaderOpen = 12,
+  kReaderFirstBlock = 13,
+  kReaderNextBlock = 14,
+  kReaderPastEnd = 15,
+  kReaderLineTooLong = 16,
+  kReaderNotOpen = 17,
+  kReaderOutOfMemory = 18,
+
+  // Text line writer and the safe replacement of a file
+  kWriterCreateName = 30,
+  kWriterOpenExisting = 31,
+  kWriterCreateNew = 32,
+  kWriterCut = 33,
+  kWriterWrite = 34,
+  kWriterShortWrite = 35,
+  kWriterNotOpen = 36,
+  kWriterCloseCut = 37,
+  kWriterClose = 38,
+  kReplaceCheckWritable = 40,
+  kReplaceStat = 41,
+  kReplaceCreateTemp = 42,
+  kReplaceFlush = 43,
+  kReplaceSetMode = 44,
+  kReplaceClose = 45,
+  kReplaceRename = 46,
+  kReplaceKeepOriginal = 47,
+  kReplaceInPlaceCut = 48,
+  kReplaceResolveLink = 49,
+
+  // Drop-file table
+  kTableLine = 60,
+  kTableSetLine = 61,
+  kTableNoAnchor = 62,
+
+  // Rule file
+  kRuleSlotIndex = 70,
+
+  // Text screen
+  kScreenMoveTo = 80,
+  kScreenForeground = 81,
+  kScreenBackground = 82,
+  kScreenBorder = 83,
+  kScreenPause = 84,
+
+  // Run sequence
+  kRunOutOfMemory = 90,
+};
+
+}  // namespace droptune

@@ -1,0 +1,51 @@
+#include "console/ProgressRow.h"
+
+#include "console/TextScreen.h"
+
+namespace droptune {
+namespace {
+
+constexpr int kRow = 19;
+constexpr int kBarCells = 79;  // column 80 of the row keeps what it had
+constexpr int kBarBackground = 1;
+constexpr int kMarkForeground = 15;
+constexpr int kMarkBackground = 0;
+constexpr int kBorder = 0;
+constexpr int kFirstBlocks = 4;
+constexpr double kPauseSeconds = 0.02;
+constexpr int kDoneColumn = 36;
+constexpr char kDoneMarker[] = "\xB0 DONE \xB2";
+
+}  // namespace
+
+ProgressRow::ProgressRow(TextScreen& screen) : screen_(screen) {}
+
+void ProgressRow::clearScreen() { screen_.clear(); }
+
+void ProgressRow::begin() {
+  screen_.moveTo(kRow, 1);
+  screen_.setColors(std::nullopt, kBarBackground);
+  screen_.putText(Line(kBarCells, ' '));
+  screen_.moveTo(kRow, 1);
+  screen_.setColors(kMarkForeground, kMarkBackground, kBorder);
+  screen_.putText(Line(kFirstBlocks, kBlock));
+}
+
+void ProgressRow::message(const std::vector<Line>& pieces) {
+  for (const Line& piece : pieces) screen_.putText(piece);
+  screen_.newLine();
+}
+
+void ProgressRow::mark(char character) { screen_.putText(Line(1, character)); }
+
+void ProgressRow::pause() { screen_.pause(kPauseSeconds); }
+
+int ProgressRow::column() const { return screen_.cursorColumn(); }
+
+void ProgressRow::done() {
+  screen_.moveTo(kRow, kDoneColumn);
+  screen_.putText(kDoneMarker);
+  screen_.newLine();
+}
+
+}  // namespace droptune

@@ -1,0 +1,222 @@
+#include "console/TextScreen.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "base/ErrorNumber.h"
+#include "base/RunError.h"
+#include "platform/Display.h"
+#include "platform/TickClock.h"
+
+namespace droptune {
+namespace {
+
+constexpr int kDefaultRows = 25;
+constexpr int kDefaultColumns = 80;
+constexpr std::uint8_t kStartAttribute = 7;
+constexpr double kLongestPause = 86400.0;
+
+void check(bool valid, ErrorPlace place) {
+  if (!valid) throw RunError(error::kBadArgument, place);
+}
+
+DisplayChange putAt(int row, int column) {
+  DisplayChange change;
+  change.kind = DisplayChange::Kind::kPut;
+  change.row = row;
+  change.column = column;
+  return change;
+}
+
+}  // namespace
+
+TextScreen::TextScreen(Display& display, TickClock& clock) : display_(display), clock_(clock) {
+  reset(kDefaultRows, kDefaultColumns);
+}
+
+void TextScreen::takeOver() {
+  const DisplayStart start = display_.takeOver();
+  // A display that cannot tell its size is taken as the usual text mode.
+  const bool sized = start.rows > 0 && start.columns > 0;
+  reset(sized ? start.rows : kDefaultRows, sized ? start.columns : kDefaultColumns);
+  const bool inside = start.cursorRow >= 1 && start.cursorRow <= rows_ &&
+                      start.cursorColumn >= 1 && start.cursorColumn <= columns_;
+  cursorRow_ = inside ? start.cursorRow : 1;
+  cursorColumn_ = inside ? start.cursorColumn : 1;
+  takenOver_ = true;
+}
+
+void TextScreen::release() {
+  if (!takenOver_) return;
+  takenOver_ = false;
+  display_.release(cursorRow_, cursorColumn_);
+}
+
+void TextScreen::clear() {
+  for (Cell& cell : cells_) cell = {' ', attribute_};
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  wrapPending_ = false;
+  Changes changes;
+  DisplayChange blank;
+  blank.kind = DisplayChange::Kind::kClear;
+  blank.attribute = attribute_;
+  changes.push_back(blank);
+  finish(changes);
+}
+
+void TextScreen::moveTo(int row, int column) {
+  check(row >= 1 && row <= rows_ && column >= 1 && column <= columns_, ErrorPlace::kScreenMoveTo);
+  cursorRow_ = row;
+  cursorColumn_ = column;
+  wrapPending_ = false;
+  Changes changes;
+  finish(changes);
+}
+
+void TextScreen::setColors(std::optional<int> foreground, std::optional<int> background,
+                           std::optional<int> border) {
+  if (foreground) {
+    check(*foreground >= 0 && *foreground <= 31, ErrorPlace::kScreenForeground);
+    const int blink = *foreground >= 16 ? 0x80 : 0;
+    attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (*foreground & 0x0F) | blink);
+  }
+  if (background) {
+    check(*background >= 0 && *background <= 15, ErrorPlace::kScreenBackground);
+    attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((*background & 0x07) << 4));
+  }
+  if (border) {
+    check(*border >= 0 && *border <= 15, ErrorPlace::kScreenBorder);
+    border_ = *border;
+  }
+}
+
+void TextScreen::putText(const Line& item, bool skipFit) {
+  if (item.empty()) return;
+  Changes changes;
+  const std::size_t width = static_cast<std::size_t>(columns_);
+  // While a wrap is pending the cursor counts as column 0.
+  const std::size_t column = wrapPending_ ? 0 : static_cast<std::size_t>(cursorColumn_);
+  if (!skipFit && item.size() <= width && column + item.size() - 1 > width) advanceLine(changes);
+  takePendingWrap(changes);
+  writeBytes(item, changes);
+  finish(changes);
+}
+
+void TextScreen::newLine() {
+  Changes changes;
+  advanceLine(changes);
+  finish(changes);
+}
+
+int TextScreen::cursorColumn() const { return cursorColumn_; }
+
+void TextScreen::pause(double seconds) {
+  check(seconds >= 0.0 && seconds <= kLongestPause, ErrorPlace::kScreenPause);
+  const auto wanted =
+      static_cast<std::uint32_t>(std::llround(seconds * TickClock::kTicksPerSecond));
+  if (wanted == 0) return;
+  const std::uint32_t start = clock_.ticks();
+  while (static_cast<std::uint32_t>(clock_.ticks() - start) < wanted) clock_.idle();
+}
+
+bool TextScreen::attached() const { return display_.attached(); }
+
+int TextScreen::rows() const { return rows_; }
+int TextScreen::columns() const { return columns_; }
+int TextScreen::cursorRow() const { return cursorRow_; }
+bool TextScreen::wrapPending() const { return wrapPending_; }
+std::uint8_t TextScreen::attribute() const { return attribute_; }
+int TextScreen::border() const { return border_; }
+
+std::uint8_t TextScreen::charAt(int row, int column) const {
+  return cells_[indexOf(row, column)].character;
+}
+
+std::uint8_t TextScreen::attributeAt(int row, int column) const {
+  return cells_[indexOf(row, column)].attribute;
+}
+
+std::size_t TextScreen::indexOf(int row, int column) const {
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) {
+    throw std::out_of_range("cell outside the text screen");
+  }
+  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+         static_cast<std::size_t>(column - 1);
+}
+
+void TextScreen::reset(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  attribute_ = kStartAttribute;
+  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+                Cell{' ', kStartAttribute});
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  wrapPending_ = false;
+}
+
+void TextScreen::scroll(Changes& changes) {
+  const auto width = static_cast<std::ptrdiff_t>(columns_);
+  cells_.erase(cells_.begin(), cells_.begin() + width);
+  cells_.insert(cells_.end(), static_cast<std::size_t>(columns_), Cell{' ', attribute_});
+  DisplayChange change;
+  change.kind = DisplayChange::Kind::kScrollUp;
+  change.attribute = attribute_;
+  changes.push_back(change);
+}
+
+// The scroll a pending wrap has been waiting for, before the next output.
+void TextScreen::takePendingWrap(Changes& changes) {
+  if (!wrapPending_) return;
+  wrapPending_ = false;
+  scroll(changes);
+  cursorRow_ = rows_;
+  cursorColumn_ = 1;
+}
+
+void TextScreen::advanceLine(Changes& changes) {
+  takePendingWrap(changes);
+  cursorColumn_ = 1;
+  if (cursorRow_ < rows_) {
+    ++cursorRow_;
+  } else {
+    scroll(changes);
+  }
+}
+
+// Bytes go in uninterpreted; each row's share of the item is one run.
+void TextScreen::writeBytes(const Line& item, Changes& changes) {
+  DisplayChange run = putAt(cursorRow_, cursorColumn_);
+  run.attribute = attribute_;
+  for (std::size_t i = 0; i < item.size(); ++i) {
+    cells_[indexOf(cursorRow_, cursorColumn_)] = {static_cast<std::uint8_t>(item[i]), attribute_};
+    run.text += item[i];
+    if (++cursorColumn_ <= columns_) continue;
+    changes.push_back(run);
+    run.text.clear();
+    cursorColumn_ = 1;
+    if (cursorRow_ < rows_) {
+      ++cursorRow_;
+    } else if (i + 1 == item.size()) {
+      wrapPending_ = true;  // the scroll waits for the next output
+    } else {
+      scroll(changes);
+    }
+    run.row = cursorRow_;
+    run.column = 1;
+  }
+  if (!run.text.empty()) changes.push_back(run);
+}
+
+// Every batch ends with the display's cursor on the screen's cursor.
+void TextScreen::finish(Changes& changes) {
+  DisplayChange cursor;
+  cursor.kind = DisplayChange::Kind::kCursor;
+  cursor.row = cursorRow_;
+  cursor.column = cursorColumn_;
+  changes.push_back(cursor);
+  display_.apply(changes);
+}
+
+}  // namespace droptune

@@ -1,0 +1,87 @@
+#pragma once
+// The program's own text screen: a grid of cells (a CP437 character and a
+// colour attribute each), a cursor, a pending wrap, the current attribute and
+// the border colour. It holds all the screen's semantics and forwards every
+// change to a Display; it never writes bytes itself. Its cursor and colours
+// are its own: output on standard output (the banner) does not move them.
+//
+// Attribute byte: bits 0-3 foreground, bits 4-6 background, bit 7 blink.
+// Positions are 1-based, row then column.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/Line.h"
+
+namespace droptune {
+
+class Display;
+class TickClock;
+struct DisplayChange;
+
+class TextScreen {
+ public:
+  TextScreen(Display& display, TickClock& clock);
+
+  // Takes size and cursor from the display, attribute 7, hides the cursor.
+  void takeOver();
+  // Shows the display's cursor again at the screen's cursor. Idempotent.
+  void release();
+  // Every cell a blank in the current attribute; cursor to 1,1.
+  void clear();
+  // Raises 5 outside the screen; drops a pending wrap.
+  void moveTo(int row, int column);
+  // Foreground 0..31 (16 and up set blink), background 0..15, border 0..15;
+  // applied in that order, each checked before it is applied (raises 5).
+  void setColors(std::optional<int> foreground, std::optional<int> background = {},
+                 std::optional<int> border = {});
+  // Writes a non-empty item at the cursor, with the fit rule unless skipped.
+  void putText(const Line& item, bool skipFit = false);
+  void newLine();
+  // 1..80; 1 while a wrap is pending.
+  int cursorColumn() const;
+  // Waits `seconds` (0..86400, else raises 5) counted in timer ticks.
+  void pause(double seconds);
+  // Whether a real display is there (else its output is dropped).
+  bool attached() const;
+
+  // Read access for tests and the renderer.
+  int rows() const;
+  int columns() const;
+  int cursorRow() const;
+  bool wrapPending() const;
+  std::uint8_t attribute() const;
+  int border() const;
+  std::uint8_t charAt(int row, int column) const;
+  std::uint8_t attributeAt(int row, int column) const;
+
+  // Implementation-private members follow (owned by the console layer).
+ private:
+  struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 7;
+  };
+  using Changes = std::vector<DisplayChange>;
+
+  std::size_t indexOf(int row, int column) const;
+  void reset(int rows, int columns);
+  void scroll(Changes& changes);
+  void takePendingWrap(Changes& changes);
+  void advanceLine(Changes& changes);
+  void writeBytes(const Line& item, Changes& changes);
+  void finish(Changes& changes);
+
+  Display& display_;
+  TickClock& clock_;
+  int rows_ = 25;
+  int columns_ = 80;
+  std::vector<Cell> cells_;  // row by row
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;     // 1 while a wrap is pending
+  bool wrapPending_ = false;
+  std::uint8_t attribute_ = 7;
+  int border_ = 0;
+  bool takenOver_ = false;
+};
+
+}  // namespace droptune

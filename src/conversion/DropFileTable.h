@@ -1,0 +1,36 @@
+#pragma once
+// The 53 slots of the drop file, 0..52, from load to save. Slot k is line k
+// of the file; slot 0 belongs to no line and is never written. Load realigns
+// what follows line 22 at the first later line holding "/" (the anchor line,
+// stored in slot 25) and upper-cases slots 26..52.
+#include <array>
+#include <cstdint>
+
+#include "base/Line.h"
+
+namespace droptune {
+
+class ProgressRow;
+class TextLineReader;
+class TextLineWriter;
+
+class DropFileTable {
+ public:
+  static constexpr int kSlots = 53;
+  static constexpr int kLastLine = 52;
+
+  // Fills the table from a reader opened on the drop file, 22 marks on the
+  // way. Raises 62 when no line after line 22 holds "/".
+  void load(TextLineReader& reader, ProgressRow& progress);
+  // Writes slots 1..52 as 52 lines, marking while the row has room.
+  void save(TextLineWriter& writer, ProgressRow& progress) const;
+  // A copy of a slot's line; raises 9 outside 0..52.
+  Line line(int index) const;
+  // Stores a copy; raises 9 outside 0..52 and changes nothing then.
+  void setLine(int index, const Line& text);
+
+ private:
+  std::array<Line, kSlots> slots_;
+};
+
+}  // namespace droptune

@@ -1,0 +1,63 @@
+#include "conversion/RuleFile.h"
+
+#include "base/Cp437.h"
+#include "console/ProgressRow.h"
+#include "conversion/DropFileTable.h"
+#include "conversion/NumericValue.h"
+#include "textfile/TextLineReader.h"
+
+namespace droptune {
+namespace {
+
+// One rule, read and applied before the next is read, so memory stays the
+// same however long the file is.
+struct Rule {
+  Line lineNumberText;
+  Line matchText;
+  Line replacementText;
+};
+
+// Fills `rule` from the next three lines; false when fewer than three are left.
+bool readRule(TextLineReader& reader, Rule& rule) {
+  if (reader.atEnd()) return false;
+  rule.lineNumberText = reader.readLine();
+  if (reader.atEnd()) return false;
+  rule.matchText = toUpperCp437(reader.readLine());
+  if (reader.atEnd()) return false;
+  rule.replacementText = toUpperCp437(reader.readLine());
+  return true;
+}
+
+void applyRule(const Rule& rule, DropFileTable& table, ProgressRow& progress) {
+  if (rule.lineNumberText.empty()) {
+    progress.mark(ProgressRow::kBlock);
+    return;
+  }
+  const int index = toSlotIndex(numericValue(rule.lineNumberText));
+  if (rule.matchText == RuleFile::kWildcard) {
+    table.setLine(index, rule.replacementText);
+    progress.mark('C');
+  }
+  // Also after a wildcard: a replacement of "*" matches itself and shows "c".
+  if (table.line(index) == rule.matchText) {
+    table.setLine(index, rule.replacementText);
+    progress.mark('c');
+  }
+}
+
+}  // namespace
+
+RuleFile::RuleFile(FileSystem& files) : files_(files) {}
+
+void RuleFile::applyTo(DropFileTable& table, ProgressRow& progress) {
+  TextLineReader reader(files_);
+  reader.open(kFileName);
+  Rule rule;
+  while (readRule(reader, rule)) {
+    applyRule(rule, table, progress);
+    progress.pause();
+  }
+  reader.close();
+}
+
+}  // namespace droptune

@@ -1,0 +1,32 @@
+#pragma once
+// The rules of DOORSYS.CFG: groups of three lines (line number, match text,
+// replacement text), applied one at a time in file order to the loaded table.
+#include "base/Line.h"
+
+namespace droptune {
+
+class DropFileTable;
+class FileSystem;
+class ProgressRow;
+
+class RuleFile {
+ public:
+  static constexpr char kFileName[] = "DOORSYS.CFG";
+  static constexpr char kWildcard[] = "*";
+
+  explicit RuleFile(FileSystem& files);
+
+  // Opens DOORSYS.CFG in the current directory and applies each complete rule
+  // as soon as its third line is read; an incomplete last group is ignored.
+  // A rule with an empty line number marks a progress block; otherwise "*"
+  // stores the replacement and marks "C", then a slot equal to the match text
+  // gets the replacement and "c". Each rule is followed by a pause. Raises the
+  // reader's errors (53 when the file is missing), 6 for a line number beyond
+  // 16 bits and 9 for a slot outside 0..52, before that rule changes anything.
+  void applyTo(DropFileTable& table, ProgressRow& progress);
+
+ private:
+  FileSystem& files_;
+};
+
+}  // namespace droptune

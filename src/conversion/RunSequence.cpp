@@ -1,0 +1,105 @@
+#include "conversion/RunSequence.h"
+
+#include <new>
+#include <string>
+
+#include "base/ErrorNumber.h"
+#include "console/ProgressRow.h"
+#include "console/StartupBanner.h"
+#include "console/TextScreen.h"
+#include "conversion/DropFileTable.h"
+#include "conversion/RuleFile.h"
+#include "platform/ByteSink.h"
+#include "textfile/PathLookup.h"
+#include "textfile/TextLineReader.h"
+#include "textfile/TextLineWriter.h"
+
+namespace droptune {
+namespace {
+
+constexpr char kDefaultDropFile[] = "DOOR.SYS";
+
+Line withoutLeadingBlanks(const std::string& tail) {
+  const auto first = tail.find_first_not_of(' ');
+  return first == std::string::npos ? Line() : tail.substr(first);
+}
+
+}  // namespace
+
+RunSequence::RunSequence(FileSystem& files, ByteSink& console, ByteSink& errors,
+                         TextScreen& screen)
+    : files_(files), console_(console), errors_(errors), screen_(screen) {}
+
+int RunSequence::run(const std::string& commandTail) {
+  try {
+    return runSteps(commandTail);
+  } catch (const RunError& failure) {
+    return reportRunError(failure.number(), failure.location());
+  } catch (const std::bad_alloc&) {
+    return reportRunError(error::kOutOfStringSpace, static_cast<int>(ErrorPlace::kRunOutOfMemory));
+  }
+}
+
+int RunSequence::runSteps(const std::string& commandTail) {
+  screen_.takeOver();
+  ProgressRow progress(screen_);
+  progress.clearScreen();
+  StartupBanner::show(files_, console_);
+  progress.begin();
+
+  const Line argument = withoutLeadingBlanks(commandTail);
+  const Line path = argument.empty() ? Line(kDefaultDropFile) : argument;
+  if (!PathLookup(files_).findPlainFile(path)) {
+    if (argument.empty()) {
+      return reportMissing({"Can't find DOOR.SYS in this Directory... Terminating.."}, progress);
+    }
+    return reportMissing({"Can't find DOOR.SYS in ", argument, "... Terminating.."}, progress);
+  }
+  convert(path, progress);
+  progress.done();
+  screen_.release();
+  return 0;
+}
+
+// Every reader and writer lives for one step, so at most one file is open.
+void RunSequence::convert(const Line& path, ProgressRow& progress) {
+  DropFileTable table;
+  {
+    TextLineReader reader(files_);
+    reader.open(path);
+    table.load(reader, progress);
+    reader.close();
+  }
+  RuleFile(files_).applyTo(table, progress);
+  // The drop file keeps its old content until the new one is complete.
+  TextLineWriter writer(files_, console_);
+  writer.replace(path);
+  table.save(writer, progress);
+  writer.close();
+}
+
+int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& progress) {
+  progress.message(pieces);
+  screen_.release();
+  if (!screen_.attached()) {
+    std::string text;
+    for (const Line& piece : pieces) text += piece;
+    errors_.write(text + "\n");
+  }
+  return kMissingDropFileStatus;
+}
+
+int RunSequence::reportRunError(int number, int location) {
+  const std::string items[] = {"Error", " " + std::to_string(number), " at pgm-ctr:",
+                               " " + std::to_string(location)};
+  screen_.setColors(7, 0);
+  screen_.newLine();
+  for (const std::string& item : items) screen_.putText(item, true);
+  screen_.release();
+  if (!screen_.attached()) {
+    errors_.write(items[0] + items[1] + items[2] + items[3] + "\n");
+  }
+  return number;
+}
+
+}  // namespace droptune

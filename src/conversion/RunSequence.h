@@ -1,0 +1,42 @@
+#pragma once
+// The whole control flow of one run: the screen and banner, the existence
+// check, load, rules, save, and the one report of a failure. Everything the
+// run touches on the host comes in through the constructor.
+#include <string>
+#include <vector>
+
+#include "base/Line.h"
+#include "base/RunError.h"
+
+namespace droptune {
+
+class ByteSink;
+class FileSystem;
+class ProgressRow;
+class TextScreen;
+
+class RunSequence {
+ public:
+  static constexpr int kMissingDropFileStatus = 53;
+
+  // `console` is standard output (the console device); `errors` receives the
+  // report and the message as plain lines when no terminal is attached.
+  RunSequence(FileSystem& files, ByteSink& console, ByteSink& errors, TextScreen& screen);
+
+  // Runs once on the command tail. Returns the exit status: 0 after a
+  // rewrite, 53 when the drop file is missing, else the error number.
+  int run(const std::string& commandTail);
+
+ private:
+  int runSteps(const std::string& commandTail);
+  void convert(const Line& path, ProgressRow& progress);
+  int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
+  int reportRunError(int number, int location);
+
+  FileSystem& files_;
+  ByteSink& console_;
+  ByteSink& errors_;
+  TextScreen& screen_;
+};
+
+}  // namespace droptune

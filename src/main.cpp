@@ -1,0 +1,22 @@
+// Builds the host objects, runs the program once and returns its status.
+#include "console/TextScreen.h"
+#include "conversion/RunSequence.h"
+#include "platform/CommandLine.h"
+#include "platform/posix/MonotonicTickClock.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/SignalGuard.h"
+#include "platform/posix/StandardError.h"
+#include "platform/posix/StandardOutput.h"
+#include "platform/posix/TerminalDisplay.h"
+
+int main(int argc, char** argv) {
+  droptune::posix::SignalGuard signals;
+  droptune::posix::PosixFileSystem files;
+  droptune::posix::StandardOutput console;
+  droptune::posix::StandardError errors;
+  droptune::posix::TerminalDisplay display;
+  droptune::posix::MonotonicTickClock clock;
+  droptune::TextScreen screen(display, clock);
+  droptune::RunSequence run(files, console, errors, screen);
+  return run.run(droptune::commandTail(argc, argv));
+}

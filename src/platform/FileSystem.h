@@ -1,0 +1,92 @@
+#pragma once
+// The host file system as the core sees it: primitives only, each returning a
+// plain value with an error number (0 on success) already mapped to the
+// program's numbers. Conveniences built on these (case-folded lookup, the
+// wildcard search, the safe replacement of a file) live in the core so they
+// run the same on the in-memory fake and on the disk.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace droptune {
+
+using FileHandle = int;
+
+struct OpenResult {
+  FileHandle handle = -1;
+  int error = 0;
+};
+
+struct IoResult {
+  std::size_t count = 0;
+  int error = 0;
+};
+
+enum class EntryKind { kFile, kDirectory, kOther };
+
+struct DirectoryEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kOther;  // after following a symbolic link
+};
+
+struct FileStatus {
+  EntryKind kind = EntryKind::kOther;  // after following a symbolic link
+  unsigned mode = 0;                   // permission bits
+  unsigned owner = 0;
+  unsigned group = 0;
+  int error = 0;
+};
+
+struct LinkResult {
+  bool isLink = false;
+  std::string target;  // as stored in the link, when isLink
+  int error = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file; 53 when it does not exist, 76 when a directory on
+  // the way does not, 75 for a directory or no access.
+  virtual OpenResult openForReading(const std::string& path) = 0;
+  virtual OpenResult openForWriting(const std::string& path) = 0;
+  // Creates a plain file (or opens it when it appeared meanwhile) for writing.
+  virtual OpenResult createFile(const std::string& path) = 0;
+  // Creates a new file that must not exist yet, readable and writable by its
+  // owner only.
+  virtual OpenResult createExclusive(const std::string& path) = 0;
+
+  // Reads up to `size` bytes at `offset`; a count of 0 is the end of the file.
+  virtual IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
+                          std::size_t size) = 0;
+  // Writes at the current position; the count is what the file system took.
+  virtual IoResult write(FileHandle handle, std::string_view bytes) = 0;
+  // Position 0, then cut the file there.
+  virtual int rewindAndCut(FileHandle handle) = 0;
+  // Cut the file at its current position.
+  virtual int cutAtPosition(FileHandle handle) = 0;
+  // Makes the written bytes durable.
+  virtual int flush(FileHandle handle) = 0;
+  // Gives the file the permission bits of `like`, and its owner and group
+  // where the process may (a failure to change the owner is no error).
+  virtual int copyAttributes(FileHandle handle, const FileStatus& like) = 0;
+  virtual int close(FileHandle handle) = 0;
+
+  virtual FileStatus status(const std::string& path) = 0;
+  virtual LinkResult readLink(const std::string& path) = 0;
+  // The entries of a directory ("" is the current one), without "." and "..".
+  virtual int listDirectory(const std::string& path,
+                            std::vector<DirectoryEntry>& entries) = 0;
+  // Replaces `to` by `from` in one step.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int remove(const std::string& path) = 0;
+
+  // A name for a sibling temporary file unlikely to collide with another
+  // process's; `createExclusive` still decides.
+  virtual std::string uniqueSuffix() = 0;
+};
+
+}  // namespace droptune

@@ -1,0 +1,225 @@
+#include "platform/posix/PosixFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/posix/ErrnoMapping.h"
+#include "platform/posix/SignalGuard.h"
+
+namespace droptune::posix {
+namespace {
+
+// "" is the current directory, as the core names it.
+std::string hostPath(const std::string& path) { return path.empty() ? "." : path; }
+
+bool parentExists(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  struct stat st {};
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int failure(const std::string& path) {
+  const int saved = errno;
+  return errorNumberFor(saved, saved != ENOENT || parentExists(path));
+}
+
+int lastError() { return errorNumberFor(errno); }
+
+EntryKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+template <typename Call>
+auto retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace
+
+// Opened non-blocking, so a FIFO in the file's place cannot hang the run;
+// blocking again once open. A directory is refused as it would be on DOS.
+OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
+  const int fd = retrying([&] {
+    return ::open(hostPath(path).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  });
+  if (fd < 0) return {-1, failure(path)};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {-1, errorNumberFor(EISDIR)};
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {fd, 0};
+}
+
+OpenResult PosixFileSystem::openForReading(const std::string& path) {
+  return openExisting(path, O_RDONLY);
+}
+
+OpenResult PosixFileSystem::openForWriting(const std::string& path) {
+  return openExisting(path, O_WRONLY);
+}
+
+OpenResult PosixFileSystem::createFile(const std::string& path) {
+  const int fd = retrying([&] {
+    return ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  });
+  if (fd < 0) return {-1, failure(path)};
+  return {fd, 0};
+}
+
+OpenResult PosixFileSystem::createExclusive(const std::string& path) {
+  // Watched before it exists, so an interrupt cannot leave it behind.
+  SignalGuard::watchTemporary(path);
+  const int fd = retrying([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  });
+  if (fd < 0) {
+    const int number = failure(path);
+    SignalGuard::watchTemporary("");
+    return {-1, number};
+  }
+  temporary_ = path;
+  return {fd, 0};
+}
+
+IoResult PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
+                                 std::size_t size) {
+  const ssize_t count = retrying(
+      [&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
+  if (count < 0) return {0, lastError()};
+  return {static_cast<std::size_t>(count), 0};
+}
+
+IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count =
+        retrying([&] { return ::write(handle, bytes.data() + done, bytes.size() - done); });
+    if (count < 0) return {done, lastError()};
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  return {done, 0};
+}
+
+int PosixFileSystem::rewindAndCut(FileHandle handle) {
+  if (::lseek(handle, 0, SEEK_SET) < 0) return lastError();
+  if (retrying([&] { return ::ftruncate(handle, 0); }) != 0) return lastError();
+  return 0;
+}
+
+int PosixFileSystem::cutAtPosition(FileHandle handle) {
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return lastError();
+  if (retrying([&] { return ::ftruncate(handle, position); }) != 0) return lastError();
+  return 0;
+}
+
+int PosixFileSystem::flush(FileHandle handle) {
+  if (retrying([&] { return ::fsync(handle); }) == 0 || errno == EINVAL) return 0;
+  return lastError();
+}
+
+int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return lastError();
+  if (st.st_uid != like.owner || st.st_gid != like.group) {
+    // Only a privileged process may give a file away; then it should.
+    [[maybe_unused]] const int ignored = ::fchown(handle, like.owner, like.group);
+  }
+  if (::fchmod(handle, like.mode & 07777) != 0) return lastError();
+  return 0;
+}
+
+int PosixFileSystem::close(FileHandle handle) {
+  // Retrying close after EINTR could close another file; it counts as closed.
+  if (::close(handle) == 0 || errno == EINTR) return 0;
+  return lastError();
+}
+
+FileStatus PosixFileSystem::status(const std::string& path) {
+  struct stat st {};
+  FileStatus result;
+  if (::stat(hostPath(path).c_str(), &st) != 0) {
+    result.error = failure(path);
+    return result;
+  }
+  result.kind = kindOf(st.st_mode);
+  result.mode = st.st_mode & 07777;
+  result.owner = st.st_uid;
+  result.group = st.st_gid;
+  return result;
+}
+
+LinkResult PosixFileSystem::readLink(const std::string& path) {
+  struct stat st {};
+  if (::lstat(hostPath(path).c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return {false, "", failure(path)};
+  }
+  if (!S_ISLNK(st.st_mode)) return {};
+  std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length < 0) return {false, "", lastError()};
+  target.resize(static_cast<std::size_t>(length));
+  return {true, target, 0};
+}
+
+int PosixFileSystem::listDirectory(const std::string& path,
+                                   std::vector<DirectoryEntry>& entries) {
+  DIR* dir = ::opendir(hostPath(path).c_str());
+  if (dir == nullptr) return failure(path);
+  const int dirFd = ::dirfd(dir);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const bool known = ::fstatat(dirFd, entry->d_name, &st, 0) == 0;
+    entries.push_back({name, known ? kindOf(st.st_mode) : EntryKind::kOther});
+  }
+  const int number = errno == 0 ? 0 : lastError();
+  ::closedir(dir);
+  return number;
+}
+
+int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return failure(to);
+  forgetTemporary(from);
+  return 0;
+}
+
+int PosixFileSystem::remove(const std::string& path) {
+  const int result = ::unlink(path.c_str()) == 0 ? 0 : failure(path);
+  forgetTemporary(path);
+  return result;
+}
+
+void PosixFileSystem::forgetTemporary(const std::string& path) {
+  if (path != temporary_) return;
+  temporary_.clear();
+  SignalGuard::watchTemporary("");
+}
+
+std::string PosixFileSystem::uniqueSuffix() {
+  std::random_device random;
+  return std::to_string(::getpid()) + "-" + std::to_string(++counter_) + "-" +
+         std::to_string(random());
+}
+
+}  // namespace droptune::posix

@@ -1,0 +1,39 @@
+#pragma once
+// The real file system. Every refusal is mapped to the program's error
+// numbers; interrupted calls are retried; nothing here prompts or waits.
+#include <string>
+
+#include "platform/FileSystem.h"
+
+namespace droptune::posix {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  OpenResult openForReading(const std::string& path) override;
+  OpenResult openForWriting(const std::string& path) override;
+  OpenResult createFile(const std::string& path) override;
+  OpenResult createExclusive(const std::string& path) override;
+  IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
+                  std::size_t size) override;
+  IoResult write(FileHandle handle, std::string_view bytes) override;
+  int rewindAndCut(FileHandle handle) override;
+  int cutAtPosition(FileHandle handle) override;
+  int flush(FileHandle handle) override;
+  int copyAttributes(FileHandle handle, const FileStatus& like) override;
+  int close(FileHandle handle) override;
+  FileStatus status(const std::string& path) override;
+  LinkResult readLink(const std::string& path) override;
+  int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int remove(const std::string& path) override;
+  std::string uniqueSuffix() override;
+
+ private:
+  OpenResult openExisting(const std::string& path, int flags);
+  void forgetTemporary(const std::string& path);
+
+  std::string temporary_;
+  unsigned counter_ = 0;
+};
+
+}  // namespace droptune::posix

@@ -1,0 +1,59 @@
+#include "platform/posix/SignalGuard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace droptune::posix {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr char kShowCursor[] = "\x1b[0m\x1b[?25h";
+constexpr std::size_t kPathCapacity = 4096;
+
+// Two buffers, so a path is never read by the handler while it is rewritten.
+char temporaryPaths[2][kPathCapacity];
+std::atomic<int> activePath{-1};
+std::atomic<int> terminalDescriptor{-1};
+struct sigaction previous[3];
+
+void onSignal(int signalNumber) {
+  const int path = activePath.load();
+  if (path >= 0) unlink(temporaryPaths[path]);
+  const int tty = terminalDescriptor.load();
+  if (tty >= 0) {
+    [[maybe_unused]] ssize_t ignored = ::write(tty, kShowCursor, sizeof kShowCursor - 1);
+  }
+  _exit(128 + signalNumber);
+}
+
+}  // namespace
+
+SignalGuard::SignalGuard() {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigfillset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
+}
+
+SignalGuard::~SignalGuard() {
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  activePath.store(-1);
+  terminalDescriptor.store(-1);
+}
+
+void SignalGuard::watchTerminal(int descriptor) { terminalDescriptor.store(descriptor); }
+
+void SignalGuard::watchTemporary(const std::string& path) {
+  if (path.empty() || path.size() >= kPathCapacity) {
+    activePath.store(-1);
+    return;
+  }
+  const int next = activePath.load() == 0 ? 1 : 0;
+  std::memcpy(temporaryPaths[next], path.c_str(), path.size() + 1);
+  activePath.store(next);
+}
+
+}  // namespace droptune::posix

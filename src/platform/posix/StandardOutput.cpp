@@ -1,0 +1,59 @@
+#include "platform/posix/StandardOutput.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "base/Cp437.h"
+#include "platform/posix/Locale.h"
+
+namespace droptune::posix {
+namespace {
+
+bool isBannerGlyph(unsigned char byte) {
+  return byte == 0xDB || byte == 0xDD || byte == 0xDE || byte == 0xDF;
+}
+
+}  // namespace
+
+StandardOutput::StandardOutput()
+    : StandardOutput(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1 && localeIsUtf8()) {}
+
+StandardOutput::StandardOutput(int fd, bool translateGlyphs)
+    : fd_(fd), translateGlyphs_(translateGlyphs) {}
+
+void StandardOutput::write(std::string_view bytes) {
+  // Host adaptation: a UTF-8 terminal would show the raw CP437 bytes as
+  // invalid text, so it gets their Unicode forms instead.
+  if (translateGlyphs_) {
+    writeAll(forUtf8Terminal(bytes));
+  } else {
+    writeAll(bytes);
+  }
+}
+
+std::string StandardOutput::forUtf8Terminal(std::string_view bytes) {
+  std::string result;
+  result.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isBannerGlyph(byte)) {
+      result += cp437ToUtf8(static_cast<std::uint8_t>(byte));
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+void StandardOutput::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace droptune::posix

@@ -1,0 +1,85 @@
+#include "platform/posix/TerminalDisplay.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/Locale.h"
+#include "platform/posix/SignalGuard.h"
+
+namespace droptune::posix {
+namespace {
+
+constexpr char kControllingTerminal[] = "/dev/tty";
+
+int openDevice(const std::string& device) {
+  return ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+DisplayStart startOf(int descriptor) {
+  DisplayStart start;
+  winsize size{};
+  if (descriptor >= 0 && ::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      size.ws_col > 0) {
+    start.rows = size.ws_row;
+    start.columns = size.ws_col;
+  }
+  return start;
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay() : TerminalDisplay(kControllingTerminal, localeIsUtf8()) {}
+
+TerminalDisplay::TerminalDisplay(const std::string& device, bool utf8)
+    : descriptor_(openDevice(device)),
+      start_(startOf(descriptor_)),
+      renderer_(utf8, start_.rows, start_.columns) {}
+
+TerminalDisplay::~TerminalDisplay() {
+  if (cursorHidden_) {
+    send(renderer_.showCursor());
+    SignalGuard::watchTerminal(-1);
+  }
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool TerminalDisplay::attached() const { return descriptor_ >= 0; }
+
+DisplayStart TerminalDisplay::takeOver() {
+  if (attached() && !cursorHidden_) {
+    // Watched before hiding, so an interrupt can never leave it hidden.
+    SignalGuard::watchTerminal(descriptor_);
+    cursorHidden_ = true;
+    send(renderer_.takeOver());
+  }
+  return start_;
+}
+
+void TerminalDisplay::apply(const std::vector<DisplayChange>& changes) {
+  send(renderer_.render(changes));
+}
+
+void TerminalDisplay::release(int row, int column) {
+  if (!cursorHidden_) return;
+  send(renderer_.release(row, column));
+  cursorHidden_ = false;
+  SignalGuard::watchTerminal(-1);
+}
+
+// One write per batch; a terminal takes it whole unless a signal cuts in.
+// A terminal that fails (hung up) gets nothing more of this batch.
+void TerminalDisplay::send(const std::string& bytes) const {
+  if (descriptor_ < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace droptune::posix

@@ -1,0 +1,41 @@
+#pragma once
+// The display on the controlling terminal. It writes to the terminal device
+// itself, never to standard output, so redirecting standard output captures
+// none of it. Each batch reaches the terminal in one write before apply()
+// returns. Without a terminal it is detached and drops everything.
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/posix/TerminalRenderer.h"
+
+namespace droptune::posix {
+
+class TerminalDisplay : public Display {
+ public:
+  // The controlling terminal (/dev/tty), glyphs as the locale asks.
+  TerminalDisplay();
+  // Another terminal device, with the glyph mode given.
+  TerminalDisplay(const std::string& device, bool utf8);
+  // Shows the cursor again if it is still hidden, and closes the device.
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  bool attached() const override;
+  // The terminal's size (80 x 25 when it cannot tell); the cursor is taken
+  // as 1,1, since asking the terminal would mean reading from it.
+  DisplayStart takeOver() override;
+  void apply(const std::vector<DisplayChange>& changes) override;
+  void release(int row, int column) override;
+
+ private:
+  void send(const std::string& bytes) const;
+
+  int descriptor_;
+  DisplayStart start_;
+  TerminalRenderer renderer_;
+  bool cursorHidden_ = false;
+};
+
+}  // namespace droptune::posix

@@ -1,0 +1,87 @@
+#include "platform/posix/TerminalRenderer.h"
+
+#include "base/Cp437.h"
+
+namespace droptune::posix {
+namespace {
+
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kPlainColours[] = "\x1b[0m";
+// Moves down one row; on the bottom row the terminal scrolls its own cells.
+constexpr char kIndex[] = "\x1b" "D";
+// Shown in place of a byte a terminal without UTF-8 would take as a control.
+constexpr char kSafeReplacement = '?';
+
+std::string cursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// C0, DEL, and C1, which 8-bit terminals read as controls (0x9B is CSI).
+bool isControlOnRawTerminal(std::uint8_t byte) {
+  return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
+}
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(bool utf8, int rows, int columns)
+    : utf8_(utf8), rows_(rows), columns_(columns) {}
+
+std::string TerminalRenderer::takeOver() const { return kHideCursor; }
+
+std::string TerminalRenderer::render(const std::vector<DisplayChange>& changes) const {
+  std::string bytes;
+  for (const DisplayChange& change : changes) bytes += renderOne(change);
+  return bytes;
+}
+
+std::string TerminalRenderer::release(int row, int column) const {
+  return cursorTo(row, column) + showCursor();
+}
+
+std::string TerminalRenderer::showCursor() const {
+  return std::string(kPlainColours) + kShowCursor;
+}
+
+std::string TerminalRenderer::colours(std::uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const int foregroundCode = foreground < 8 ? 30 + foreground : 90 + foreground - 8;
+  std::string sgr = "\x1b[0;" + std::to_string(foregroundCode) + ";" +
+                    std::to_string(40 + background);
+  if ((attribute & 0x80) != 0) sgr += ";5";
+  return sgr + "m";
+}
+
+std::string TerminalRenderer::glyph(std::uint8_t byte, bool utf8) {
+  if (utf8) return cp437ToUtf8(byte);
+  return std::string(1, isControlOnRawTerminal(byte) ? kSafeReplacement : static_cast<char>(byte));
+}
+
+std::string TerminalRenderer::renderOne(const DisplayChange& change) const {
+  switch (change.kind) {
+    case DisplayChange::Kind::kClear: {
+      std::string bytes;
+      for (int row = 1; row <= rows_; ++row) bytes += blankRow(row, change.attribute);
+      return bytes;
+    }
+    case DisplayChange::Kind::kPut: {
+      std::string bytes = cursorTo(change.row, change.column) + colours(change.attribute);
+      for (char c : change.text) bytes += glyph(static_cast<std::uint8_t>(c), utf8_);
+      return bytes;
+    }
+    case DisplayChange::Kind::kScrollUp:
+      return cursorTo(rows_, 1) + kIndex + blankRow(rows_, change.attribute);
+    case DisplayChange::Kind::kCursor:
+      return cursorTo(change.row, change.column);
+  }
+  return {};
+}
+
+// Written out rather than erased, so the blanks keep the whole attribute
+// also on terminals that erase in the default colours.
+std::string TerminalRenderer::blankRow(int row, std::uint8_t attribute) const {
+  return cursorTo(row, 1) + colours(attribute) + std::string(static_cast<std::size_t>(columns_), ' ');
+}
+
+}  // namespace droptune::posix

@@ -1,0 +1,46 @@
+#pragma once
+// Turns display changes into the bytes an ANSI terminal needs. It does no I/O
+// and reads no environment: the same changes always give the same bytes.
+//
+// Every drawing starts from an absolute cursor position and a complete SGR,
+// since the banner on standard output moves the terminal's cursor and changes
+// its colours behind the screen's back. No byte from the screen ever reaches
+// the terminal as a control byte.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+
+namespace droptune::posix {
+
+class TerminalRenderer {
+ public:
+  // `utf8`: glyphs as the Unicode forms of the CP437 bytes, else as the bytes
+  // themselves. `rows` x `columns` is the terminal's size.
+  TerminalRenderer(bool utf8, int rows, int columns);
+
+  // Hides the cursor.
+  std::string takeOver() const;
+  // The bytes for one batch, in order.
+  std::string render(const std::vector<DisplayChange>& changes) const;
+  // Plain colours, the cursor at row/column and shown again.
+  std::string release(int row, int column) const;
+  // Plain colours and the cursor shown again where it stands.
+  std::string showCursor() const;
+
+  // The SGR for a PC attribute byte: 30-37 or 90-97, 40-47, 5 for blink.
+  static std::string colours(std::uint8_t attribute);
+  // The bytes that show one CP437 byte in the given mode.
+  static std::string glyph(std::uint8_t byte, bool utf8);
+
+ private:
+  std::string renderOne(const DisplayChange& change) const;
+  std::string blankRow(int row, std::uint8_t attribute) const;
+
+  bool utf8_;
+  int rows_;
+  int columns_;
+};
+
+}  // namespace droptune::posix

@@ -1,0 +1,47 @@
+#pragma once
+// Replaces a file's content without a moment in which the file is lost or
+// half-written. The new content goes to a sibling file, which commit makes
+// durable, gives the original's permissions and renames over the original
+// in one step; a symbolic link stays a link and its target is replaced.
+// Where the directory refuses a new file, the file is rewritten in place and
+// its original bytes, kept in memory, are put back unless commit is reached.
+// Destroying an uncommitted replacement leaves the original as it was.
+#include <string>
+
+#include "platform/FileSystem.h"
+
+namespace droptune {
+
+class FileReplacement {
+ public:
+  explicit FileReplacement(FileSystem& files) : files_(files) {}
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Raises the file system's refusal (75 for a read-only file) before
+  // anything is changed.
+  void begin(const std::string& path);
+  // Where the new content is written.
+  FileHandle handle() const { return handle_; }
+  // The new content takes the original's place. Raises on failure, and the
+  // original then stays.
+  void commit();
+
+ private:
+  std::string followLinks(const std::string& path);
+  void beginInPlace();
+  void keepOriginal();
+  void abandon() noexcept;
+
+  FileSystem& files_;
+  std::string target_;
+  std::string temporary_;
+  std::string original_;
+  FileStatus status_;
+  FileHandle handle_ = -1;
+  bool inPlace_ = false;
+  bool active_ = false;
+};
+
+}  // namespace droptune

@@ -1,0 +1,95 @@
+#include "textfile/PathLookup.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace droptune {
+namespace {
+
+char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
+bool equalFolded(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return foldAscii(x) == foldAscii(y); });
+}
+
+// Iterative match with one remembered star: linear in practice, never
+// exponential however many stars a typed pattern holds.
+bool matchFrom(const std::string& p, const std::string& n) {
+  std::size_t i = 0, j = 0, star = std::string::npos, resume = 0;
+  while (j < n.size()) {
+    if (i < p.size() && p[i] == '*') {
+      star = i++;
+      resume = j;
+    } else if (i < p.size() && (p[i] == '?' || foldAscii(p[i]) == foldAscii(n[j]))) {
+      ++i;
+      ++j;
+    } else if (star != std::string::npos) {
+      i = star + 1;
+      j = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (i < p.size() && p[i] == '*') ++i;
+  return i == p.size();
+}
+
+// Splits "a/b/c" into the directory "a/b/" (with its slash) and "c".
+std::pair<std::string, std::string> splitLast(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+}  // namespace
+
+bool PathLookup::matchesWildcard(const std::string& pattern, const std::string& name) {
+  if (matchFrom(pattern, name)) return true;
+  // DOS treats a name without an extension as ending in "." for "X.*".
+  const bool endsInDotStar = pattern.size() >= 2 && pattern.ends_with(".*");
+  return endsInDotStar && name.find('.') == std::string::npos &&
+         matchFrom(pattern.substr(0, pattern.size() - 2), name);
+}
+
+std::string PathLookup::resolveComponent(const std::string& directory,
+                                         const std::string& component) {
+  if (component.empty() || component == "." || component == "..") return component;
+  if (files_.status(directory + component).error == 0) return component;
+  std::vector<DirectoryEntry> entries;
+  if (files_.listDirectory(directory, entries) != 0) return component;
+  std::vector<std::string> matches;
+  for (const auto& entry : entries) {
+    if (equalFolded(entry.name, component)) matches.push_back(entry.name);
+  }
+  if (matches.empty()) return component;
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+std::string PathLookup::resolve(const std::string& path) {
+  std::string resolved;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto slash = path.find('/', start);
+    const auto end = slash == std::string::npos ? path.size() : slash;
+    resolved += resolveComponent(resolved, path.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    resolved += '/';
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+bool PathLookup::findPlainFile(const std::string& pattern) {
+  auto [directory, last] = splitLast(pattern);
+  if (last.empty()) last = "*.*";
+  const std::string dir = resolve(directory);
+  std::vector<DirectoryEntry> entries;
+  if (files_.listDirectory(dir, entries) != 0) return false;
+  return std::any_of(entries.begin(), entries.end(), [&](const DirectoryEntry& e) {
+    return e.kind == EntryKind::kFile && matchesWildcard(last, e.name);
+  });
+}
+
+}  // namespace droptune

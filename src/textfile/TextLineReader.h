@@ -1,0 +1,50 @@
+#pragma once
+// Reads a text file line by line through a 128-byte block: one read request
+// per block. CR LF or a lone CR ends a line (a lone LF is an ordinary byte);
+// the first 0x1A ends the file wherever it stands.
+#include <array>
+#include <cstdint>
+
+#include "base/ErrorPlace.h"
+#include "base/Line.h"
+#include "platform/FileSystem.h"
+
+namespace droptune {
+
+class TextLineReader {
+ public:
+  static constexpr std::size_t kBlockSize = 128;
+
+  explicit TextLineReader(FileSystem& files);
+  ~TextLineReader();
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+
+  // Opens an existing file and reads its first block. Raises 64 for an empty
+  // name or one holding "*" or "?", 54 for the console device, 53 when the
+  // file does not exist, or the file system's refusal.
+  void open(const Line& name);
+  // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
+  bool atEnd();
+  // The next line without its end. Raises 62 at the end, 15 for a line longer
+  // than 32,750 bytes, 52 when closed.
+  Line readLine();
+  // Closes the file; does nothing when not open.
+  void close();
+
+ private:
+  bool fillIfUsedUp(ErrorPlace place);
+  int peek(ErrorPlace place);
+  void requireOpen(ErrorPlace place) const;
+
+  FileSystem& files_;
+  FileHandle handle_ = -1;
+  std::array<char, kBlockSize> block_{};
+  std::uint16_t blockLength_ = 0;
+  std::uint16_t nextIndex_ = 0;
+  // 64 bits: a 32-bit offset would wrap past 4 GiB and read the file again
+  // from the start, forever.
+  std::uint64_t blockOffset_ = 0;
+};
+
+}  // namespace droptune

@@ -1,0 +1,52 @@
+#pragma once
+// Writes text to a disk file or to the console device (standard output).
+// No buffer: one write request per non-empty text and one per line end; on
+// the console one request per byte.
+#include <memory>
+
+#include "base/Line.h"
+#include "platform/ByteSink.h"
+#include "platform/FileSystem.h"
+
+namespace droptune {
+
+class FileReplacement;
+
+class TextLineWriter {
+ public:
+  TextLineWriter(FileSystem& files, ByteSink& console);
+  ~TextLineWriter();
+  TextLineWriter(const TextLineWriter&) = delete;
+  TextLineWriter& operator=(const TextLineWriter&) = delete;
+
+  // A name whose first five bytes, in capitals, are "CONS:" selects the
+  // console device and opens nothing. Any other name opens the existing file
+  // for writing and cuts it to length 0, or creates it. Raises 64 for an
+  // empty name or one holding "*" or "?", or the file system's refusal.
+  void create(const Line& name);
+  // Like create for a disk file, but the file keeps its old content until
+  // close: the new content goes to a sibling file that close renames over it.
+  // Raises 75 at once when the file cannot be written.
+  void replace(const Line& name);
+  // Bytes as given, no line end. Raises 61 when the disk takes fewer bytes.
+  void writeText(const Line& text);
+  // writeText, then CR LF.
+  void writeLine(const Line& text);
+  // Cuts a disk file at its position and closes it; a replacement takes the
+  // place of the original here. The console is left open. Does nothing when
+  // not open.
+  void close();
+
+ private:
+  enum class Target { kNone, kConsole, kFile, kReplacement };
+
+  void writeBytes(std::string_view bytes);
+
+  FileSystem& files_;
+  ByteSink& console_;
+  Target target_ = Target::kNone;
+  FileHandle handle_ = -1;
+  std::unique_ptr<FileReplacement> replacement_;
+};
+
+}  // namespace droptune

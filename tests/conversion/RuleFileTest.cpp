@@ -1,0 +1,247 @@
+#include "conversion/RuleFile.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/ErrorNumber.h"
+#include "base/RunError.h"
+#include "console/ProgressRow.h"
+#include "console/TextScreen.h"
+#include "conversion/DropFileTable.h"
+#include "support/FakeTickClock.h"
+#include "support/MemoryFileSystem.h"
+#include "support/RecordingDisplay.h"
+
+namespace droptune {
+namespace {
+
+constexpr int kRow = 19;
+constexpr int kFirstMarkColumn = 5;  // after the four blocks of begin
+const std::string kBlock(1, ProgressRow::kBlock);
+
+// A table whose slots are those of a loaded drop file: 23 empty, 24 "0".
+std::map<int, Line> loadedSlots() {
+  std::map<int, Line> slots;
+  for (int k = 1; k <= DropFileTable::kLastLine; ++k) slots[k] = "L" + std::to_string(k);
+  slots[23] = "";
+  slots[24] = "0";
+  slots[26] = "ABC";
+  slots[27] = "abc";
+  return slots;
+}
+
+// A screen after begin and a loaded table, ready for one rule file.
+class RuleBench {
+ public:
+  RuleBench() : screen_(display_, clock_), progress_(screen_) {
+    screen_.takeOver();
+    progress_.clearScreen();
+    progress_.begin();
+    for (const auto& [index, text] : loadedSlots()) table_.setLine(index, text);
+  }
+
+  testing::MemoryFileSystem& files() { return files_; }
+  DropFileTable& table() { return table_; }
+
+  // Applies the rule file as it stands.
+  void applyRules() { RuleFile(files_).applyTo(table_, progress_); }
+
+  // Applies `rules` as the rule file and returns the marks shown.
+  std::string apply(const std::string& rules) {
+    files_.addFile(RuleFile::kFileName, rules);
+    applyRules();
+    return marks();
+  }
+
+  // The error applying `rules` raises; a test failure when there is none.
+  std::optional<RunError> failure(const std::string& rules) {
+    try {
+      apply(rules);
+    } catch (const RunError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return std::nullopt;
+  }
+
+  // What the display shows from the first mark up to the cursor.
+  std::string marks() const {
+    std::string shown;
+    int row = kRow;
+    int column = kFirstMarkColumn;
+    while (row < display_.cursorRow() ||
+           (row == display_.cursorRow() && column < display_.cursorColumn())) {
+      shown += static_cast<char>(display_.charAt(row, column));
+      if (++column > display_.columns()) {
+        column = 1;
+        ++row;
+      }
+    }
+    return shown;
+  }
+
+  // The slots that differ from the loaded table, with their new text.
+  std::map<int, Line> changedSlots() const {
+    std::map<int, Line> changed;
+    const auto before = loadedSlots();
+    for (int k = 0; k <= DropFileTable::kLastLine; ++k) {
+      const auto old = before.find(k);
+      const Line now = table_.line(k);
+      if (now != (old == before.end() ? Line() : old->second)) changed[k] = now;
+    }
+    return changed;
+  }
+
+ private:
+  testing::MemoryFileSystem files_;
+  testing::RecordingDisplay display_;
+  testing::FakeTickClock clock_;
+  TextScreen screen_;
+  ProgressRow progress_;
+  DropFileTable table_;
+};
+
+TEST(RuleFileTest, TenLineExample) {
+  const std::string rules = "7\r\nold\r\nNew\r\n23\r\n*\r\nx\r\n\r\nabc\r\ndef\r\n5\r\n";
+  RuleBench bench;
+  EXPECT_EQ(bench.apply(rules), "C" + kBlock);
+  EXPECT_EQ(bench.changedSlots(), (std::map<int, Line>{{23, "X"}}));
+
+  RuleBench matching;
+  matching.table().setLine(7, "OLD");
+  EXPECT_EQ(matching.apply(rules), "cC" + kBlock);
+  EXPECT_EQ(matching.changedSlots(), (std::map<int, Line>{{7, "NEW"}, {23, "X"}}));
+  EXPECT_EQ(matching.files().openCount(), 0);
+  EXPECT_EQ(matching.files().maxOpenAtOnce(), 1);
+}
+
+struct RuleCase {
+  const char* name;
+  std::string rules;
+  std::string marks;
+  std::map<int, Line> changed;
+};
+
+TEST(RuleFileTest, MarksAndChanges) {
+  const std::string b = kBlock;
+  const RuleCase cases[] = {
+      {"empty file", "", "", {}},
+      {"one line", "7\r\n", "", {}},
+      {"two lines", "7\r\n*\r\n", "", {}},
+      {"last line without end", "7\r\n*\r\nz", "C", {{7, "Z"}}},
+      {"four lines", "7\r\n*\r\nz\r\n8\r\n", "C", {{7, "Z"}}},
+      {"five lines", "7\r\n*\r\nz\r\n8\r\n*\r\n", "C", {{7, "Z"}}},
+      {"line feeds alone", "7\n*\nz\n8\n*\ny\n", "", {}},
+      {"lone carriage returns", "7\r*\rz\r", "C", {{7, "Z"}}},
+      {"line feed before the number", "\n7\r\n*\r\nz\r\n", "C", {{7, "Z"}}},
+      {"end-of-file byte", "7\r\n*\r\nz\r\n\x1A" "8\r\n*\r\ny\r\n", "C", {{7, "Z"}}},
+      {"empty line number", "\r\n*\r\nz\r\n", b, {}},
+      {"empty line numbers", "\r\n\r\n\r\n\r\nL5\r\nz\r\n", b + b, {}},
+      {"blank line number", "   \r\n*\r\nz\r\n", "C", {{0, "Z"}}},
+      {"not a number", "abc\r\n*\r\nz\r\n", "C", {{0, "Z"}}},
+      {"star replaced by star", "7\r\n*\r\n*\r\n", "Cc", {{7, "*"}}},
+      {"empty match on slot 23", "23\r\n\r\nfilled\r\n", "c", {{23, "FILLED"}}},
+      {"empty match on a full slot", "7\r\n\r\nfilled\r\n", "", {}},
+      {"lower-case match", "26\r\nabc\r\nz\r\n27\r\nabc\r\ny\r\n", "c", {{26, "Z"}}},
+      {"exact bytes only", "7\r\nl7 \r\nz\r\n7\r\n\x4C" "7\r\ny\r\n", "c", {{7, "Y"}}},
+      {"replacement in capitals", "7\r\n*\r\na\x84\x94\x81\x82\xA4\x86\x87\x91z\r\n", "C",
+       {{7, "A\x8E\x99\x9A\x90\xA5\x8F\x80\x91Z"}}},
+      {"rules see earlier rules", "7\r\n*\r\na\r\n7\r\nA\r\nb\r\n7\r\nA\r\nc\r\n", "Cc",
+       {{7, "B"}}},
+      {"match equals replacement", "24\r\n0\r\n0\r\n", "c", {}},
+      {"two rules on one line", "9\r\n*\r\nq\r\n9\r\nq\r\nr\r\n", "Cc", {{9, "R"}}},
+      {"slot 0", "0\r\n\r\nzero\r\n", "c", {{0, "ZERO"}}},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuleBench fresh;
+    EXPECT_EQ(fresh.apply(c.rules), c.marks);
+    EXPECT_EQ(fresh.changedSlots(), c.changed);
+  }
+}
+
+TEST(RuleFileTest, LineNumberTexts) {
+  const std::pair<std::string, int> cases[] = {
+      {"2.5", 2}, {"3.5", 4}, {"52.5", 52}, {"2.5000001", 2}, {" 7", 7},
+      {"\t7", 7}, {"7 x", 7}, {"1E1", 10}, {"&H1A", 26}, {"&h1a", 26},
+      {"&O17", 15}, {"&B11", 3}, {"+8", 8}, {"0.49", 0}, {"1D1", 10},
+      {"-0.5", 0}, {"4.5E0", 4}, {"0052", 52},
+  };
+  for (const auto& [text, slot] : cases) {
+    SCOPED_TRACE(text);
+    RuleBench fresh;
+    EXPECT_EQ(fresh.apply(text + "\r\n*\r\nhit\r\n"), "C");
+    EXPECT_EQ(fresh.changedSlots(), (std::map<int, Line>{{slot, "HIT"}}));
+  }
+}
+
+struct ErrorCase {
+  std::string lineNumber;
+  std::string match;
+  int number;
+};
+
+// A failing rule changes nothing and shows nothing; earlier rules keep
+// their marks and changes, later ones are not applied.
+TEST(RuleFileTest, LineNumberOutOfRangeStopsAtThatRule) {
+  const ErrorCase cases[] = {
+      {"53", "*", error::kBadIndex},      {"53", "L53", error::kBadIndex},
+      {"-1", "*", error::kBadIndex},      {"-1", "", error::kBadIndex},
+      {"&HFFFF", "*", error::kBadIndex},  {"52.6", "*", error::kBadIndex},
+      {"40000", "*", error::kOverflow},   {"40000", "x", error::kOverflow},
+      {"-32769", "*", error::kOverflow},  {"32767.5", "*", error::kOverflow},
+      {"1E400", "*", error::kOverflow},   {"32767", "*", error::kBadIndex},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.lineNumber + " / " + c.match);
+    RuleBench fresh;
+    const auto raised = fresh.failure("7\r\n*\r\na\r\n" + c.lineNumber + "\r\n" + c.match +
+                                      "\r\nb\r\n8\r\n*\r\nc\r\n");
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->number(), c.number);
+    const ErrorPlace place = c.number == error::kOverflow ? ErrorPlace::kRuleSlotIndex
+                             : c.match == "*"             ? ErrorPlace::kTableSetLine
+                                                          : ErrorPlace::kTableLine;
+    EXPECT_EQ(raised->place(), place);
+    EXPECT_EQ(fresh.marks(), "C");
+    EXPECT_EQ(fresh.changedSlots(), (std::map<int, Line>{{7, "A"}}));
+  }
+}
+
+TEST(RuleFileTest, MissingFileShowsNothing) {
+  RuleBench bench;
+  bench.files().addFile("SUB/DOORSYS.CFG", "7\r\n*\r\nz\r\n");
+  try {
+    bench.applyRules();
+    ADD_FAILURE() << "no error raised";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), error::kFileNotFound);
+  }
+  EXPECT_EQ(bench.marks(), "");
+  EXPECT_TRUE(bench.changedSlots().empty());
+}
+
+TEST(RuleFileTest, NameIsFoundWhateverItsCase) {
+  RuleBench bench;
+  bench.files().addFile("doorsys.cfg", "7\r\n*\r\nz\r\n");
+  bench.applyRules();
+  EXPECT_EQ(bench.marks(), "C");
+}
+
+// Rules are applied as they are read, not collected first: a rule before a
+// line that is too long has shown its mark when the reader fails.
+TEST(RuleFileTest, RulesApplyBeforeTheRestIsRead) {
+  RuleBench bench;
+  const auto raised = bench.failure("7\r\n*\r\nz\r\n8\r\n*\r\n" +
+                                    std::string(kMaxLineLength + 1, 'y') + "\r\n");
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->number(), error::kLineTooLong);
+  EXPECT_EQ(bench.marks(), "C");
+  EXPECT_EQ(bench.changedSlots(), (std::map<int, Line>{{7, "Z"}}));
+}
+
+}  // namespace
+}  // namespace droptune

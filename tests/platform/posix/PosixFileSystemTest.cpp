@@ -1,0 +1,116 @@
+#include "platform/posix/PosixFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "base/ErrorNumber.h"
+#include "support/TempDirectory.h"
+
+namespace droptune::posix {
+namespace {
+
+using testing::TempDirectory;
+
+struct PosixFileSystemTest : ::testing::Test {
+  TempDirectory dir;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixFileSystemTest, ReadsWritesAndCutsRealFiles) {
+  dir.write("F", "0123456789");
+  OpenResult w = files.openForWriting(dir.file("F"));
+  ASSERT_EQ(w.error, 0);
+  EXPECT_EQ(files.write(w.handle, "ab").count, 2u);
+  EXPECT_EQ(files.cutAtPosition(w.handle), 0);
+  EXPECT_EQ(files.close(w.handle), 0);
+  EXPECT_EQ(dir.read("F"), "ab");
+
+  OpenResult r = files.openForReading(dir.file("F"));
+  ASSERT_EQ(r.error, 0);
+  char buffer[8];
+  EXPECT_EQ(files.readAt(r.handle, 1, buffer, sizeof buffer).count, 1u);
+  EXPECT_EQ(buffer[0], 'b');
+  EXPECT_EQ(files.readAt(r.handle, 2, buffer, sizeof buffer).count, 0u);
+  files.close(r.handle);
+}
+
+TEST_F(PosixFileSystemTest, RefusalsMapToTheProgramsNumbers) {
+  dir.write("RO", "x");
+  ::chmod(dir.file("RO").c_str(), 0444);
+  ::mkdir(dir.file("D").c_str(), 0755);
+  dir.write("plain", "x");
+  EXPECT_EQ(files.openForReading(dir.file("missing")).error, error::kFileNotFound);
+  EXPECT_EQ(files.openForReading(dir.file("nodir/F")).error, error::kPathNotFound);
+  EXPECT_EQ(files.openForReading(dir.file("plain/F")).error, error::kPathNotFound);
+  EXPECT_EQ(files.openForReading(dir.file("D")).error, error::kAccessDenied);
+  EXPECT_EQ(files.openForWriting(dir.file("D")).error, error::kAccessDenied);
+  EXPECT_EQ(files.createFile(dir.file("nodir/F")).error, error::kPathNotFound);
+  EXPECT_EQ(files.openForReading(dir.file(std::string(300, 'n'))).error, error::kBadFileName);
+  if (::geteuid() != 0) {  // root may write anything
+    EXPECT_EQ(files.openForWriting(dir.file("RO")).error, error::kAccessDenied);
+  }
+  EXPECT_EQ(dir.read("RO"), "x");
+}
+
+TEST_F(PosixFileSystemTest, FifoInPlaceOfAFileDoesNotHang) {
+  ASSERT_EQ(::mkfifo(dir.file("P").c_str(), 0644), 0);
+  OpenResult r = files.openForReading(dir.file("P"));
+  ASSERT_EQ(r.error, 0);
+  files.close(r.handle);
+  EXPECT_NE(files.openForWriting(dir.file("P")).error, 0);  // no reader: refused, not blocked
+}
+
+TEST_F(PosixFileSystemTest, ListsEntriesWithTheKindTheyPointTo) {
+  dir.write("FILE", "");
+  ::mkdir(dir.file("DIR").c_str(), 0755);
+  ASSERT_EQ(::symlink("FILE", dir.file("LINK").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.file("DANGLING").c_str()), 0);
+  std::vector<DirectoryEntry> entries;
+  ASSERT_EQ(files.listDirectory(dir.path(), entries), 0);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].name, "DANGLING");
+  EXPECT_EQ(entries[0].kind, EntryKind::kOther);
+  EXPECT_EQ(entries[1].kind, EntryKind::kDirectory);
+  EXPECT_EQ(entries[2].kind, EntryKind::kFile);
+  EXPECT_EQ(entries[3].kind, EntryKind::kFile);
+  EXPECT_EQ(files.listDirectory(dir.file("none"), entries), error::kFileNotFound);
+}
+
+TEST_F(PosixFileSystemTest, LinksAndExclusiveCreation) {
+  dir.write("T", "");
+  ASSERT_EQ(::symlink("T", dir.file("L").c_str()), 0);
+  const LinkResult link = files.readLink(dir.file("L"));
+  EXPECT_TRUE(link.isLink);
+  EXPECT_EQ(link.target, "T");
+  EXPECT_FALSE(files.readLink(dir.file("T")).isLink);
+  EXPECT_FALSE(files.readLink(dir.file("absent")).isLink);
+  EXPECT_EQ(files.readLink(dir.file("absent")).error, 0);
+
+  OpenResult created = files.createExclusive(dir.file("X"));
+  ASSERT_EQ(created.error, 0);
+  files.close(created.handle);
+  EXPECT_EQ(files.createExclusive(dir.file("X")).error, error::kAccessDenied);
+  EXPECT_EQ(files.rename(dir.file("X"), dir.file("T")), 0);
+  EXPECT_EQ(files.remove(dir.file("T")), 0);
+  EXPECT_EQ(files.remove(dir.file("T")), error::kFileNotFound);
+}
+
+TEST_F(PosixFileSystemTest, CopiesPermissionBits) {
+  dir.write("A", "");
+  ::chmod(dir.file("A").c_str(), 0640);
+  const FileStatus like = files.status(dir.file("A"));
+  EXPECT_EQ(like.mode, 0640u);
+  OpenResult created = files.createExclusive(dir.file("B"));
+  ASSERT_EQ(created.error, 0);
+  EXPECT_EQ(files.copyAttributes(created.handle, like), 0);
+  files.close(created.handle);
+  EXPECT_EQ(files.status(dir.file("B")).mode, 0640u);
+}
+
+}  // namespace
+}  // namespace droptune::posix

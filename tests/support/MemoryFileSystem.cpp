@@ -1,0 +1,283 @@
+#include "support/MemoryFileSystem.h"
+
+#include <algorithm>
+
+#include "base/ErrorNumber.h"
+
+namespace droptune::testing {
+namespace {
+
+std::string normal(std::string path) {
+  while (path.starts_with("./")) path.erase(0, 2);
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path == "." ? "" : path;
+}
+
+std::string parentOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() { directories_.insert(""); }
+
+void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes,
+                               unsigned mode) {
+  files_[normal(path)] = {bytes, mode};
+}
+
+void MemoryFileSystem::addDirectory(const std::string& path) { directories_.insert(normal(path)); }
+
+void MemoryFileSystem::addLink(const std::string& path, const std::string& target) {
+  links_[normal(path)] = target;
+}
+
+void MemoryFileSystem::setReadOnlyDirectory(const std::string& path, bool readOnly) {
+  if (readOnly) {
+    readOnlyDirectories_.insert(normal(path));
+  } else {
+    readOnlyDirectories_.erase(normal(path));
+  }
+}
+
+void MemoryFileSystem::failCall(int call, int error) { failures_[call] = error; }
+
+void MemoryFileSystem::shortWriteOnCall(int call, std::size_t count) { shortWrites_[call] = count; }
+
+bool MemoryFileSystem::exists(const std::string& path) const {
+  return files_.count(follow(path)) > 0;
+}
+
+std::string MemoryFileSystem::contents(const std::string& path) const {
+  const auto found = files_.find(follow(path));
+  return found == files_.end() ? std::string() : found->second.bytes;
+}
+
+unsigned MemoryFileSystem::mode(const std::string& path) const {
+  const auto found = files_.find(follow(path));
+  return found == files_.end() ? 0 : found->second.mode;
+}
+
+std::vector<std::string> MemoryFileSystem::files() const {
+  std::vector<std::string> names;
+  for (const auto& [name, file] : files_) names.push_back(name);
+  return names;
+}
+
+std::optional<int> MemoryFileSystem::begin(const std::string& what) {
+  ++calls_;
+  history_.push_back(what);
+  const auto found = failures_.find(calls_);
+  if (found == failures_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string MemoryFileSystem::follow(const std::string& path) const {
+  std::string current = normal(path);
+  for (int depth = 0; depth < 40; ++depth) {
+    const auto link = links_.find(current);
+    if (link == links_.end()) return current;
+    const std::string& target = link->second;
+    const std::string parent = parentOf(current);
+    current = normal(target.starts_with('/') || parent.empty() ? target : parent + "/" + target);
+  }
+  return current;
+}
+
+int MemoryFileSystem::missing(const std::string& path) const {
+  return directories_.count(parentOf(path)) ? error::kFileNotFound : error::kPathNotFound;
+}
+
+bool MemoryFileSystem::directoryWritable(const std::string& path) const {
+  return readOnlyDirectories_.count(parentOf(path)) == 0;
+}
+
+OpenResult MemoryFileSystem::openHandle(const std::string& path, bool writable) {
+  const FileHandle handle = nextHandle_++;
+  open_[handle] = {path, writable, 0};
+  maxOpen_ = std::max(maxOpen_, openCount());
+  return {handle, 0};
+}
+
+MemoryFileSystem::OpenFile* MemoryFileSystem::handleFor(FileHandle handle) {
+  const auto found = open_.find(handle);
+  return found == open_.end() ? nullptr : &found->second;
+}
+
+OpenResult MemoryFileSystem::openForReading(const std::string& path) {
+  if (auto failed = begin("openForReading " + path)) return {-1, *failed};
+  const std::string real = follow(path);
+  if (directories_.count(real)) return {-1, error::kAccessDenied};
+  if (!files_.count(real)) return {-1, missing(real)};
+  return openHandle(real, false);
+}
+
+OpenResult MemoryFileSystem::openForWriting(const std::string& path) {
+  if (auto failed = begin("openForWriting " + path)) return {-1, *failed};
+  const std::string real = follow(path);
+  if (directories_.count(real)) return {-1, error::kAccessDenied};
+  const auto found = files_.find(real);
+  if (found == files_.end()) return {-1, missing(real)};
+  if ((found->second.mode & 0200) == 0) return {-1, error::kAccessDenied};
+  return openHandle(real, true);
+}
+
+OpenResult MemoryFileSystem::createFile(const std::string& path) {
+  if (auto failed = begin("createFile " + path)) return {-1, *failed};
+  const std::string real = follow(path);
+  if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
+  if (!files_.count(real) && !directoryWritable(real)) return {-1, error::kAccessDenied};
+  if (!files_.count(real)) files_[real] = {"", 0644};
+  return openHandle(real, true);
+}
+
+OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
+  if (auto failed = begin("createExclusive " + path)) return {-1, *failed};
+  const std::string real = normal(path);
+  if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
+  if (!directoryWritable(real) || files_.count(real)) return {-1, error::kAccessDenied};
+  files_[real] = {"", 0600};
+  return openHandle(real, true);
+}
+
+IoResult MemoryFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
+                                  std::size_t size) {
+  if (auto failed = begin("readAt")) return {0, *failed};
+  const OpenFile* file = handleFor(handle);
+  if (file == nullptr || file->writable) return {0, error::kBadHandle};
+  const std::string& bytes = files_[file->path].bytes;
+  if (readCap_ > 0) size = std::min(size, readCap_);
+  if (offset >= bytes.size()) return {0, 0};
+  const std::size_t count = std::min<std::size_t>(size, bytes.size() - offset);
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer);
+  return {count, 0};
+}
+
+IoResult MemoryFileSystem::write(FileHandle handle, std::string_view bytes) {
+  if (auto failed = begin("write")) return {0, *failed};
+  OpenFile* file = handleFor(handle);
+  if (file == nullptr || !file->writable) return {0, error::kBadHandle};
+  const auto cut = shortWrites_.find(calls_);
+  const std::size_t count = cut == shortWrites_.end() ? bytes.size() : std::min(cut->second, bytes.size());
+  std::string& content = files_[file->path].bytes;
+  if (content.size() < file->position + count) content.resize(file->position + count);
+  content.replace(file->position, count, bytes.substr(0, count));
+  file->position += count;
+  return {count, 0};
+}
+
+int MemoryFileSystem::rewindAndCut(FileHandle handle) {
+  if (auto failed = begin("rewindAndCut")) return *failed;
+  OpenFile* file = handleFor(handle);
+  if (file == nullptr || !file->writable) return error::kBadHandle;
+  file->position = 0;
+  files_[file->path].bytes.clear();
+  return 0;
+}
+
+int MemoryFileSystem::cutAtPosition(FileHandle handle) {
+  if (auto failed = begin("cutAtPosition")) return *failed;
+  OpenFile* file = handleFor(handle);
+  if (file == nullptr || !file->writable) return error::kBadHandle;
+  files_[file->path].bytes.resize(file->position);
+  return 0;
+}
+
+int MemoryFileSystem::flush(FileHandle handle) {
+  if (auto failed = begin("flush")) return *failed;
+  return handleFor(handle) == nullptr ? error::kBadHandle : 0;
+}
+
+int MemoryFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
+  if (auto failed = begin("copyAttributes")) return *failed;
+  OpenFile* file = handleFor(handle);
+  if (file == nullptr) return error::kBadHandle;
+  files_[file->path].mode = like.mode;
+  return 0;
+}
+
+int MemoryFileSystem::close(FileHandle handle) {
+  // The handle is gone whatever the result, as on a real system.
+  const bool known = open_.erase(handle) > 0;
+  if (auto failed = begin("close")) return *failed;
+  return known ? 0 : error::kBadHandle;
+}
+
+FileStatus MemoryFileSystem::status(const std::string& path) {
+  FileStatus result;
+  if (auto failed = begin("status " + path)) {
+    result.error = *failed;
+    return result;
+  }
+  const std::string real = follow(path);
+  if (directories_.count(real)) {
+    result.kind = EntryKind::kDirectory;
+    result.mode = 0755;
+  } else if (files_.count(real)) {
+    result.kind = EntryKind::kFile;
+    result.mode = files_[real].mode;
+  } else {
+    result.error = missing(real);
+  }
+  return result;
+}
+
+LinkResult MemoryFileSystem::readLink(const std::string& path) {
+  if (auto failed = begin("readLink " + path)) return {false, "", *failed};
+  const auto found = links_.find(normal(path));
+  if (found == links_.end()) return {};
+  return {true, found->second, 0};
+}
+
+int MemoryFileSystem::listDirectory(const std::string& path,
+                                    std::vector<DirectoryEntry>& entries) {
+  if (auto failed = begin("listDirectory " + path)) return *failed;
+  const std::string dir = follow(path);
+  if (!directories_.count(dir)) return missing(dir);
+  auto inDir = [&](const std::string& name) { return !name.empty() && parentOf(name) == dir; };
+  for (const auto& [name, file] : files_) {
+    if (inDir(name)) entries.push_back({nameOf(name), EntryKind::kFile});
+  }
+  for (const auto& name : directories_) {
+    if (inDir(name)) entries.push_back({nameOf(name), EntryKind::kDirectory});
+  }
+  for (const auto& [name, target] : links_) {
+    if (!inDir(name)) continue;
+    const std::string real = follow(name);
+    const EntryKind kind = files_.count(real)         ? EntryKind::kFile
+                           : directories_.count(real) ? EntryKind::kDirectory
+                                                      : EntryKind::kOther;
+    entries.push_back({nameOf(name), kind});
+  }
+  return 0;
+}
+
+int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+  if (auto failed = begin("rename " + from + " " + to)) return *failed;
+  const std::string source = normal(from);
+  const std::string target = normal(to);
+  if (!files_.count(source)) return missing(source);
+  if (!directoryWritable(source) || !directoryWritable(target)) return error::kAccessDenied;
+  files_[target] = files_[source];
+  files_.erase(source);
+  return 0;
+}
+
+int MemoryFileSystem::remove(const std::string& path) {
+  if (auto failed = begin("remove " + path)) return *failed;
+  const std::string real = normal(path);
+  if (!files_.count(real)) return missing(real);
+  if (!directoryWritable(real)) return error::kAccessDenied;
+  files_.erase(real);
+  return 0;
+}
+
+std::string MemoryFileSystem::uniqueSuffix() { return "t" + std::to_string(++suffix_); }
+
+}  // namespace droptune::testing

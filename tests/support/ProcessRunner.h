@@ -1,0 +1,29 @@
+#pragma once
+// Runs the built droptune binary as a child process without a controlling
+// terminal (its own session), in a given directory, and collects standard
+// output, standard error and the exit status.
+#include <string>
+#include <vector>
+
+namespace droptune::testing {
+
+struct ProcessResult {
+  int exitStatus = -1;    // -1 when killed by a signal
+  int signal = 0;         // the signal that ended it, if any
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::string directory;                 // working directory
+  std::vector<std::string> arguments;    // after the program name
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, -1 for none
+  std::vector<std::string> environment;  // extra NAME=VALUE entries
+};
+
+// The path of the droptune binary under test.
+std::string droptuneBinary();
+
+ProcessResult runDroptune(const ProcessOptions& options);
+
+}  // namespace droptune::testing

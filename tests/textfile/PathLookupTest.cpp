@@ -1,0 +1,61 @@
+#include "textfile/PathLookup.h"
+
+#include <gtest/gtest.h>
+
+#include "support/MemoryFileSystem.h"
+
+namespace droptune {
+namespace {
+
+using testing::MemoryFileSystem;
+
+TEST(PathLookupTest, WildcardsMatchAsOnDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "DOOR.SYS", true},    {"*.*", "README", true},      {"DOOR.*", "DOOR.SYS", true},
+      {"DOOR.*", "DOOR", true},     {"door.sys", "DOOR.SYS", true}, {"DOOR.SY?", "DOOR.SYS", true},
+      {"DOOR.SY?", "DOOR.SY", false}, {"D*S", "DOOR.SYS", true},  {"*.CFG", "DOOR.SYS", false},
+      {"DOOR.SYS", "DOOR.SYSX", false}, {"?", "", false},         {"a*a*a*a*a*b", std::string(60, 'a').c_str(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+    EXPECT_EQ(PathLookup::matchesWildcard(c.pattern, c.name), c.matches);
+  }
+}
+
+TEST(PathLookupTest, ResolvesEachComponentWhateverItsCase) {
+  MemoryFileSystem files;
+  files.addDirectory("Node1");
+  files.addFile("Node1/DOOR.SYS", "");
+  files.addFile("Node1/door.sys", "");
+  files.addFile("Node1/Door.Sys", "");
+  PathLookup lookup(files);
+  EXPECT_EQ(lookup.resolve("node1/door.sys"), "Node1/door.sys");  // exact spelling wins
+  EXPECT_EQ(lookup.resolve("NODE1/DOOR.sys"), "Node1/DOOR.SYS");   // first in byte order
+  EXPECT_EQ(lookup.resolve("none/x"), "none/x");
+}
+
+TEST(PathLookupTest, FindsOnlyPlainFiles) {
+  MemoryFileSystem files;
+  files.addDirectory("node");
+  files.addDirectory("node/SUB");
+  files.addFile("node/DOOR.SYS", "");
+  files.addLink("node/LINK.SYS", "DOOR.SYS");
+  files.addLink("node/DANGLING", "missing");
+  PathLookup lookup(files);
+  EXPECT_TRUE(lookup.findPlainFile("node/door.sys"));
+  EXPECT_TRUE(lookup.findPlainFile("NODE/DOOR.*"));
+  EXPECT_TRUE(lookup.findPlainFile("node/link.sys"));
+  EXPECT_TRUE(lookup.findPlainFile("node/"));
+  EXPECT_FALSE(lookup.findPlainFile("node/sub"));
+  EXPECT_FALSE(lookup.findPlainFile("node/dangling"));
+  EXPECT_FALSE(lookup.findPlainFile("node/sub/"));
+  EXPECT_FALSE(lookup.findPlainFile("missing/door.sys"));
+  EXPECT_FALSE(lookup.findPlainFile("node/DOOR.SYS "));
+}
+
+}  // namespace
+}  // namespace droptune
