@@ -10,7 +10,11 @@ constexpr char kLeftHalf = '\xDD';
 constexpr char kRightHalf = '\xDE';
 constexpr char kUpperHalf = '\xDF';
 
-Line esc(std::string_view sequence) { return "\x1b" + Line(sequence); }
+Line esc(std::string_view sequence) {
+  Line escape(1, '\x1b');
+  escape.append(sequence);
+  return escape;
+}
 Line repeat(char byte, std::size_t count) { return Line(count, byte); }
 Line spaces(std::size_t count) { return repeat(' ', count); }
 Line glyph(char byte) { return repeat(byte, 1); }
