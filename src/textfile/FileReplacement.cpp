@@ -47,6 +47,11 @@ void FileReplacement::begin(const std::string& path) {
     files_.close(probe.handle);
     status_ = files_.status(target_);
     raiseIfFailed(status_.error, ErrorPlace::kReplaceStat);
+    // A file nobody may write is read-only, also to a process that could
+    // write it anyway (root), as a read-only file is to everyone on DOS.
+    if ((status_.mode & 0222) == 0) {
+      throw RunError(error::kAccessDenied, ErrorPlace::kReplaceCheckWritable);
+    }
   } else {
     status_.error = error::kFileNotFound;
   }

@@ -36,8 +36,14 @@ class ProgressRowTest : public ::testing::Test {
   // The calls a run makes after begin: 22 load marks, `ruleMarks` rule marks,
   // then one writing mark per drop-file line while the row has room.
   void markLikeARun(int ruleMarks) {
-    for (int i = 0; i < 22; ++i) progress_.mark(ProgressRow::kBlock), progress_.pause();
-    for (int i = 0; i < ruleMarks; ++i) progress_.mark('C'), progress_.pause();
+    for (int i = 0; i < 22; ++i) {
+      progress_.mark(ProgressRow::kBlock);
+      progress_.pause();
+    }
+    for (int i = 0; i < ruleMarks; ++i) {
+      progress_.mark('C');
+      progress_.pause();
+    }
     for (int line = 1; line <= 52; ++line) {
       if (progress_.column() < ProgressRow::kColumnLimit) progress_.mark(ProgressRow::kBlock);
       progress_.pause();
@@ -84,8 +90,8 @@ TEST_F(ProgressRowTest, ColumnAroundTheRowEnd) {
 TEST_F(ProgressRowTest, NormalRunFillsTheRowByRuleMarks) {
   struct Case {
     int ruleMarks;
-    int lastBlock;       // last column of row 19 holding a mark
-    int row20Marks;      // marks that went on to row 20
+    int lastBlock;   // last column of row 19 holding a mark
+    int row20Marks;  // marks that went on to row 20
   };
   const Case cases[] = {{0, 78, 0}, {1, 79, 0}, {53, 79, 0}, {54, 80, 52}};
   for (const Case& c : cases) {
@@ -94,16 +100,16 @@ TEST_F(ProgressRowTest, NormalRunFillsTheRowByRuleMarks) {
     progress_.begin();
     markLikeARun(c.ruleMarks);
     progress_.done();
-    for (int column = 1; column <= 80; ++column) {
-      const bool marked = column <= c.lastBlock;
-      if (column >= 36 && column <= 43) continue;
-      EXPECT_EQ(display_.attributeAt(19, column), marked ? kMarkColours : kBarColours) << column;
-      EXPECT_NE(display_.charAt(19, column), ' ') << column;
-      if (column == 80) break;
+    for (int column = 1; column <= c.lastBlock; ++column) {
+      const bool done = column >= 36 && column <= 43;
+      if (!done) {
+        EXPECT_NE(display_.charAt(19, column), ' ') << column;
+      }
+      EXPECT_EQ(display_.attributeAt(19, column), kMarkColours) << column;
     }
-    if (c.lastBlock < 80) {
-      EXPECT_EQ(display_.charAt(19, c.lastBlock + 1), ' ');
-      EXPECT_EQ(display_.attributeAt(19, c.lastBlock + 1), kBarColours);
+    for (int column = c.lastBlock + 1; column <= 79; ++column) {
+      EXPECT_EQ(display_.charAt(19, column), ' ') << column;
+      EXPECT_EQ(display_.attributeAt(19, column), kBarColours) << column;
     }
     EXPECT_EQ(shown(19, 36, 8), kDone);
     EXPECT_EQ(shown(20, 1, c.row20Marks), std::string(static_cast<std::size_t>(c.row20Marks),
@@ -139,7 +145,7 @@ TEST_F(ProgressRowTest, MissingDropFileMessages) {
     int tailRow, tailColumn;  // where the last piece starts
   };
   const Case cases[] = {
-      {"C:\\DOORS\\", 19, 28, 19, 37},
+      {"p:\\DOORS\\", 19, 28, 19, 37},
       {std::string(53, 'p'), 19, 28, 20, 1},
       {std::string(54, 'p'), 20, 1, 20, 55},
       {std::string(80, 'p'), 20, 1, 21, 1},
@@ -152,6 +158,9 @@ TEST_F(ProgressRowTest, MissingDropFileMessages) {
     progress_.message({head, c.path, tail});
     EXPECT_EQ(shown(19, 5, 23), head);
     EXPECT_EQ(display_.charAt(c.pathRow, c.pathColumn), 'p');
+    if (c.pathRow == 20) {
+      EXPECT_EQ(display_.charAt(19, 28), ' ');
+    }
     EXPECT_EQ(display_.attributeAt(c.pathRow, c.pathColumn), kMarkColours);
     EXPECT_EQ(shown(c.tailRow, c.tailColumn, 17), tail);
     EXPECT_EQ(display_.cursorRow(), c.tailRow + 1);

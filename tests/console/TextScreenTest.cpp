@@ -144,7 +144,9 @@ TEST_F(TextScreenTest, FitRuleMovesAnItemThatWouldPassColumn80) {
     EXPECT_EQ(screen_.charAt(c.startRow, c.startColumn), 'S');
     EXPECT_EQ(screen_.cursorRow(), c.endRow);
     EXPECT_EQ(screen_.cursorColumn(), c.endColumn);
-    if (c.startRow == 11) EXPECT_EQ(screen_.charAt(10, c.column), ' ');
+    if (c.startRow == 11) {
+      EXPECT_EQ(screen_.charAt(10, c.column), ' ');
+    }
     EXPECT_FALSE(screen_.wrapPending());
     expectDisplayMatchesModel();
   }
@@ -193,7 +195,7 @@ TEST_F(TextScreenTest, ScrollMovesEveryDisplayedCellAndBlanksBottomRowInCurrentA
 
 TEST_F(TextScreenTest, ItemOverRowEndsContinuesOnNextRowAndScrollsOnlyWhenBytesFollow) {
   screen_.moveTo(10, 79);
-  screen_.putText("abc");
+  screen_.putText("abc", true);
   EXPECT_EQ(text(10, 79, 2), "ab");
   EXPECT_EQ(screen_.charAt(11, 1), 'c');
   EXPECT_EQ(screen_.cursorRow(), 11);
@@ -377,7 +379,9 @@ TEST_F(TextScreenTest, PauseWaitsTheRoundedNumberOfTicks) {
     TextScreen screen(display_, clock);
     screen.pause(c.seconds);
     EXPECT_EQ(static_cast<std::uint32_t>(clock.now() - 0xFFFFFFF0u), c.ticks);
-    if (c.ticks == 0) EXPECT_EQ(clock.polls(), 0);
+    if (c.ticks == 0) {
+      EXPECT_EQ(clock.polls(), 0);
+    }
   }
 }
 

@@ -1,0 +1,152 @@
+#include "conversion/RunSequence.h"
+
+#include <gtest/gtest.h>
+
+#include "base/Cp437.h"
+#include "base/ErrorNumber.h"
+#include "support/DropFileText.h"
+#include "support/InMemoryRun.h"
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+
+std::string expectedAfterLoad(std::vector<std::string> lines) {
+  lines.resize(52);
+  lines[22] = "";
+  lines[23] = "0";
+  for (int k = 26; k <= 52; ++k) lines[k - 1] = toUpperCp437(lines[k - 1]);
+  return joinLines(lines);
+}
+
+struct RunTest : ::testing::Test {
+  InMemoryRun run;
+  const std::string drop = joinLines(gapLines());
+
+  void node(const std::string& dropPath = "DOOR.SYS") {
+    run.files.addFile(dropPath, drop);
+    run.files.addFile("DOORSYS.CFG", "");
+  }
+};
+
+TEST_F(RunTest, RewritesTheDropFileAndEndsWithDone) {
+  node();
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_EQ(run.files.contents("DOOR.SYS"), expectedAfterLoad(gapLines()));
+  EXPECT_EQ(run.display.rowText(19).substr(35, 8), "\xB0 DONE \xB2");
+  EXPECT_EQ(run.display.cursorRow(), 20);
+  EXPECT_EQ(run.display.cursorColumn(), 1);
+  EXPECT_TRUE(run.display.cursorVisible());
+  EXPECT_EQ(run.console.bytes().size(), 2187u);
+  EXPECT_EQ(run.errors.bytes(), "");
+  EXPECT_LE(run.files.maxOpenAtOnce(), 1);
+  EXPECT_EQ(run.files.openCount(), 0);
+}
+
+TEST_F(RunTest, TakesThePathFromTheTailWithoutLeadingBlanks) {
+  run.files.addDirectory("Node1");
+  node("Node1/DOOR.SYS");
+  EXPECT_EQ(run.run("   node1/door.sys"), 0);
+  EXPECT_EQ(run.files.contents("Node1/DOOR.SYS"), expectedAfterLoad(gapLines()));
+  EXPECT_EQ(run.files.files(), (std::vector<std::string>{"DOORSYS.CFG", "Node1/DOOR.SYS"}));
+}
+
+TEST_F(RunTest, MissingDropFileShowsTheMessageAndEndsWith53) {
+  struct Case {
+    std::string tail;
+    std::string message;
+  } cases[] = {
+      {"", "Can't find DOOR.SYS in this Directory... Terminating.."},
+      {"  nodes/DOOR.SYS", "Can't find DOOR.SYS in nodes/DOOR.SYS... Terminating.."},
+      {"DOOR.SYS ", "Can't find DOOR.SYS in DOOR.SYS ... Terminating.."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    InMemoryRun fresh;
+    if (c.tail == "DOOR.SYS ") fresh.files.addFile("DOOR.SYS", drop);
+    fresh.files.addFile("DOORSYS.CFG", "");
+    EXPECT_EQ(fresh.run(c.tail), RunSequence::kMissingDropFileStatus);
+    EXPECT_EQ(fresh.display.rowText(19).substr(4, 23), "Can't find DOOR.SYS in ");
+    EXPECT_EQ(fresh.errors.bytes(), "");
+    for (const auto& call : fresh.files.history()) {
+      EXPECT_EQ(call.find("open"), std::string::npos) << call;
+      EXPECT_EQ(call.find("create"), std::string::npos) << call;
+    }
+  }
+}
+
+TEST_F(RunTest, WithoutATerminalReportsGoToStandardError) {
+  run.display.setAttached(false);
+  EXPECT_EQ(run.run(), 53);
+  EXPECT_EQ(run.errors.bytes(), "Can't find DOOR.SYS in this Directory... Terminating..\n");
+
+  InMemoryRun missingRules;
+  missingRules.display.setAttached(false);
+  missingRules.files.addFile("DOOR.SYS", drop);
+  EXPECT_EQ(missingRules.run(), error::kFileNotFound);
+  EXPECT_EQ(missingRules.errors.bytes(), "Error 53 at pgm-ctr: 12\n");
+  EXPECT_EQ(missingRules.files.contents("DOOR.SYS"), drop);
+}
+
+TEST_F(RunTest, RunErrorIsReportedOnTheNextRowInLightGrey) {
+  run.files.addFile("DOOR.SYS", drop);
+  EXPECT_EQ(run.run(), error::kFileNotFound);  // no rule file
+  EXPECT_EQ(run.display.rowText(20).substr(0, 23), "Error 53 at pgm-ctr: 12");
+  EXPECT_EQ(run.display.attributeAt(20, 1), 0x07);
+  EXPECT_EQ(run.display.cursorRow(), 20);
+  EXPECT_EQ(run.display.cursorColumn(), 24);
+  EXPECT_TRUE(run.display.cursorVisible());
+}
+
+TEST_F(RunTest, FailuresBeforeTheNewFileIsCompleteLeaveTheDropFileAlone) {
+  struct Case {
+    const char* what;
+    std::string drop;
+    unsigned mode;
+    int error;
+  } cases[] = {
+      {"read-only", joinLines(gapLines()), 0444, error::kAccessDenied},
+      {"no anchor", joinLines(numberedLines(52)), 0644, error::kInputPastEnd},
+      {"22 lines", joinLines(numberedLines(22)), 0644, error::kInputPastEnd},
+      {"line too long", std::string(kMaxLineLength + 1, 'x') + "\r\n", 0644, error::kLineTooLong},
+      {"lf only", joinLines(gapLines(), "\n"), 0644, error::kInputPastEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InMemoryRun fresh;
+    fresh.files.addFile("DOOR.SYS", c.drop, c.mode);
+    fresh.files.addFile("DOORSYS.CFG", "");
+    EXPECT_EQ(fresh.run(), c.error);
+    EXPECT_EQ(fresh.files.contents("DOOR.SYS"), c.drop);
+    EXPECT_EQ(fresh.files.files(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+    EXPECT_EQ(fresh.files.openCount(), 0);
+  }
+}
+
+TEST_F(RunTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {
+  node();
+  EXPECT_EQ(run.run("DOOR.SY?"), error::kBadFileName);
+  EXPECT_EQ(run.files.contents("DOOR.SYS"), drop);
+}
+
+TEST_F(RunTest, DiskFullWhileWritingKeepsTheOldDropFile) {
+  node();
+  int firstWrite = 0;
+  {
+    InMemoryRun probe;
+    probe.files.addFile("DOOR.SYS", drop);
+    probe.files.addFile("DOORSYS.CFG", "");
+    ASSERT_EQ(probe.run(), 0);
+    for (std::size_t i = 0; i < probe.files.history().size() && !firstWrite; ++i) {
+      if (probe.files.history()[i] == "write") firstWrite = static_cast<int>(i) + 1;
+    }
+  }
+  run.files.failCall(firstWrite + 30, error::kDiskFull);
+  EXPECT_EQ(run.run(), error::kDiskFull);
+  EXPECT_EQ(run.files.contents("DOOR.SYS"), drop);
+  EXPECT_EQ(run.files.files(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+}
+
+}  // namespace
+}  // namespace droptune

@@ -1,0 +1,191 @@
+#include "platform/posix/TerminalDisplay.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/ProgressRow.h"
+#include "console/TextScreen.h"
+#include "platform/posix/MonotonicTickClock.h"
+#include "platform/posix/TerminalRenderer.h"
+#include "support/TempDirectory.h"
+#include "support/TmuxScreen.h"
+
+namespace droptune::posix {
+namespace {
+
+using testing::TempDirectory;
+using testing::TmuxScreen;
+
+// The parent tests run this same binary inside a tmux pane with the scenario
+// named in this variable; the child then draws on its controlling terminal.
+constexpr char kScenarioVariable[] = "DROPTUNE_TERMINAL_SCENARIO";
+constexpr char kChildTest[] = "TerminalDisplayChild.DrawsTheScenarioNamedInTheEnvironment";
+
+std::string ownBinary() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return path;
+}
+
+std::string quoted(const std::string& text) {
+  std::string result = "'";
+  for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+// Runs the child scenario in a pane, its standard output and error in `out`.
+TmuxScreen runScenario(const std::string& scenario, const std::string& out, int columns = 80,
+                       int rows = 25, const std::string& locale = "C.UTF-8") {
+  const std::string command = quoted(ownBinary()) + " --gtest_filter=" + kChildTest + " >" +
+                              quoted(out) + " 2>&1";
+  return TmuxScreen::run(command, columns, rows, std::chrono::seconds(30),
+                         {{kScenarioVariable, scenario}, {"LC_ALL", locale}});
+}
+
+void drawProgress(TextScreen& screen) {
+  ProgressRow progress(screen);
+  progress.clearScreen();
+  progress.begin();
+  for (int i = 0; i < 3; ++i) {
+    progress.mark(ProgressRow::kBlock);
+    progress.pause();
+  }
+  progress.done();
+}
+
+void drawCorners(TextScreen& screen) {
+  screen.clear();
+  screen.putText("A");
+  screen.moveTo(screen.rows(), screen.columns());
+  screen.putText("Z");
+  screen.moveTo(screen.rows(), screen.columns() / 2);
+}
+
+void drawControlBytes(TextScreen& screen) {
+  screen.clear();
+  screen.putText("keep");
+  screen.moveTo(10, 1);
+  screen.putText("\x1b[2J\x1b[1;1Hok");
+}
+
+TEST(TerminalDisplayChild, DrawsTheScenarioNamedInTheEnvironment) {
+  const char* scenario = std::getenv(kScenarioVariable);
+  if (scenario == nullptr) GTEST_SKIP() << "run by the TerminalDisplayTest cases in a pane";
+  TerminalDisplay display;
+  ASSERT_TRUE(display.attached());
+  MonotonicTickClock clock;
+  TextScreen screen(display, clock);
+  screen.takeOver();
+  const std::string name = scenario;
+  if (name == "progress") drawProgress(screen);
+  if (name == "corners") drawCorners(screen);
+  if (name == "controls") drawControlBytes(screen);
+  screen.release();
+}
+
+class TerminalDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxScreen::available()) GTEST_SKIP() << "tmux is not available";
+  }
+
+  TempDirectory directory_;
+};
+
+TEST(TerminalDisplayFileTest, WithoutTheDeviceItIsDetachedAndDropsEverything) {
+  TempDirectory directory;
+  TerminalDisplay display(directory.file("missing/tty"), true);
+  EXPECT_FALSE(display.attached());
+  const DisplayStart start = display.takeOver();
+  EXPECT_EQ(start.rows, 25);
+  EXPECT_EQ(start.columns, 80);
+  display.apply({{DisplayChange::Kind::kPut, 1, 1, "x", 7}});
+  display.release(1, 2);
+  EXPECT_TRUE(directory.names().empty());
+}
+
+TEST(TerminalDisplayFileTest, SendsEachBatchInOrderAndShowsTheCursorOnce) {
+  TempDirectory directory;
+  directory.write("tty", "");
+  const TerminalRenderer renderer(false, 25, 80);
+  const std::vector<DisplayChange> first = {{DisplayChange::Kind::kClear, 1, 1, "", 0x17},
+                                            {DisplayChange::Kind::kCursor, 1, 1, "", 7}};
+  const std::vector<DisplayChange> second = {{DisplayChange::Kind::kPut, 3, 4, "\xB1x", 0x0F}};
+  {
+    TerminalDisplay display(directory.file("tty"), false);
+    ASSERT_TRUE(display.attached());
+    const DisplayStart start = display.takeOver();  // a plain file has no size: 80 x 25
+    EXPECT_EQ(start.rows, 25);
+    EXPECT_EQ(start.columns, 80);
+    display.apply(first);
+    display.apply(second);
+    display.release(3, 6);
+    display.release(3, 6);
+  }
+  EXPECT_EQ(directory.read("tty"), renderer.takeOver() + renderer.render(first) +
+                                       renderer.render(second) + renderer.release(3, 6));
+
+  directory.write("tty", "");
+  {
+    TerminalDisplay display(directory.file("tty"), false);
+    display.takeOver();
+  }
+  EXPECT_EQ(directory.read("tty"), renderer.takeOver() + renderer.showCursor());
+}
+
+TEST_F(TerminalDisplayTest, DrawsOnTheControllingTerminalAndNotOnStandardOutput) {
+  const TmuxScreen screen = runScenario("progress", directory_.file("out"));
+  ASSERT_TRUE(screen.finished());
+  EXPECT_EQ(screen.exitStatus(), 0) << directory_.read("out");
+  for (int column = 1; column <= 7; ++column) {
+    EXPECT_EQ(screen.cell(19, column).glyph, "\u2592") << column;
+    EXPECT_EQ(screen.cell(19, column).shownForeground(), 15) << column;
+    EXPECT_EQ(screen.cell(19, column).shownBackground(), 0) << column;
+  }
+  EXPECT_EQ(screen.rowText(19).substr(7 * 3, 28), std::string(28, ' '));
+  EXPECT_EQ(screen.cell(19, 8).shownBackground(), 1);
+  EXPECT_EQ(screen.cell(19, 79).shownBackground(), 1);
+  EXPECT_EQ(screen.cell(19, 36).glyph + screen.cell(19, 37).glyph, "\u2591 ");
+  EXPECT_EQ(screen.cell(19, 38).glyph + screen.cell(19, 41).glyph, "DE");
+  EXPECT_EQ(screen.cell(19, 43).glyph, "\u2593");
+  EXPECT_EQ(screen.cursorRow(), 20);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_TRUE(screen.cursorVisible());
+  const std::string out = directory_.read("out");
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find("DONE"), std::string::npos) << out;
+}
+
+TEST_F(TerminalDisplayTest, TakesTheSizeOfTheTerminal) {
+  const TmuxScreen screen = runScenario("corners", directory_.file("out"), 100, 30);
+  ASSERT_TRUE(screen.finished());
+  EXPECT_EQ(screen.exitStatus(), 0) << directory_.read("out");
+  EXPECT_EQ(screen.cell(1, 1).glyph, "A");
+  EXPECT_EQ(screen.cell(30, 100).glyph, "Z");
+  EXPECT_EQ(screen.cursorRow(), 30);
+  EXPECT_EQ(screen.cursorColumn(), 50);
+}
+
+TEST_F(TerminalDisplayTest, ControlBytesCannotReachTheTerminal) {
+  struct Case {
+    std::string locale;
+    std::string escapeShownAs;
+  };
+  const Case cases[] = {{"C.UTF-8", "\u2190"}, {"C", "?"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const TmuxScreen screen = runScenario("controls", directory_.file("out"), 80, 25, c.locale);
+    ASSERT_TRUE(screen.finished());
+    EXPECT_EQ(screen.exitStatus(), 0) << directory_.read("out");
+    EXPECT_EQ(screen.rowText(1).substr(0, 4), "keep");
+    const std::string e = c.escapeShownAs;
+    EXPECT_EQ(screen.rowText(10).substr(0, 10 + 2 * e.size()), e + "[2J" + e + "[1;1Hok");
+  }
+}
+
+}  // namespace
+}  // namespace droptune::posix

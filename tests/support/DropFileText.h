@@ -1,0 +1,29 @@
+#pragma once
+// Builds drop-file bytes in code, so each test shows the lines it depends on.
+#include <string>
+#include <vector>
+
+namespace droptune::testing {
+
+// Lines "L1", "L2", ... "Ln", with the given lines replaced.
+inline std::vector<std::string> numberedLines(int count) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= count; ++k) lines.push_back("L" + std::to_string(k));
+  return lines;
+}
+
+// The lines joined, each followed by `end`.
+inline std::string joinLines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + end;
+  return bytes;
+}
+
+// A 52-line drop file whose line 25 holds a date, as most systems write it.
+inline std::vector<std::string> gapLines() {
+  auto lines = numberedLines(52);
+  lines[24] = "12/31/99";
+  return lines;
+}
+
+}  // namespace droptune::testing
