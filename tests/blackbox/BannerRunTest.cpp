@@ -81,8 +81,12 @@ void expectRow(const TmuxScreen& screen, int row, const std::vector<Span>& spans
     for (int column = span.first; column <= span.last; ++column) {
       SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
       const TerminalCell& cell = screen.cell(row, column);
-      if (!span.glyph.empty()) EXPECT_EQ(cell.glyph, span.glyph);
-      if (span.foreground >= 0) EXPECT_EQ(cell.shownForeground(), span.foreground);
+      if (!span.glyph.empty()) {
+        EXPECT_EQ(cell.glyph, span.glyph);
+      }
+      if (span.foreground >= 0) {
+        EXPECT_EQ(cell.shownForeground(), span.foreground);
+      }
       EXPECT_EQ(cell.shownBackground(), span.background);
     }
   }

@@ -66,7 +66,7 @@ TEST_F(DropFileRunTest, LineFormsAndRealignmentOnDisk) {
       {"lone CR and CR CR LF",
        [&] { auto b = joinLines(std::vector<std::string>(lines.begin(), lines.begin() + 2), "\r");
              return b + "\r" + joinLines(std::vector<std::string>(lines.begin() + 2, lines.end())); }(),
-       [&] { auto s = lines; s.insert(s.begin() + 2, ""); s.resize(52); return s; }()},
+       [&] { auto s = lines; s.insert(s.begin() + 2, ""); s.erase(s.begin() + 22); return s; }()},
       {"CR LF across the 128-byte block",
        std::string(126, 'a') + "\r\n" + joinLines(std::vector<std::string>(lines.begin() + 1, lines.end())),
        [&] { auto s = lines; s[0] = std::string(126, 'a'); return s; }()},
