@@ -20,3 +20,11 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDROPTUNE_SANITIZE=ON -DDROPTUNE_BENCHMARKS=OFF
+
+# Further checks, each in a script of its own.
+for extra in scripts/test-fuzz.sh scripts/test-package.sh; do
+  if [ -f "$extra" ]; then
+    echo "== $extra =="
+    bash "$extra"
+  fi
+done

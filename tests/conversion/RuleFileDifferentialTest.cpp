@@ -222,14 +222,15 @@ class RuleFileGenerator {
   }
 
   std::string slotText(int slot) {
-    switch (pick(0, 7)) {
+    switch (pick(0, 8)) {
       case 0: return std::string(pick(0, 2), '0') + std::to_string(slot);
       case 1: return std::to_string(slot) + "." + std::to_string(pick(0, 9999));
       case 2: return std::to_string(slot) + (chance(50) ? ".5" : "E0") + randomText(" x.5", 2);
       case 3: return std::string("&") + oneOf("Hh") + inBase(slot, 16);
       case 4: return std::string("&") + (chance(50) ? std::string(1, oneOf("OoQq")) : "") + inBase(slot, 8);
       case 5: return std::string("&") + oneOf("Bb") + inBase(slot, 2);
-      case 6: return "0." + std::to_string(slot) + oneOf("EeDd") + (slot < 10 ? "1" : "+2");
+      case 6: return std::to_string(slot) + (chance(50) ? ".4999999" : ".5000001");
+      case 7: return "0." + std::to_string(slot) + oneOf("EeDd") + (slot < 10 ? "1" : "+2");
       default: return std::string(1, oneOf("+ \t\n")) + std::to_string(slot);
     }
   }
