@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/TempDirectory.h"
 
 extern char** environ;
 
@@ -19,40 +19,12 @@ namespace droptune::testing {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The command announces its end by setting the pane title: tmux parses the
 // pane's output in order, so once the title shows, every byte before it has
 // reached the cells.
 constexpr const char* kDoneTitle = "droptune-tmux-done ";
 constexpr int kDirectColour = 256;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "droptune-tmux-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
 
 std::string shellQuote(const std::string& text) {
   std::string quoted = "'";
@@ -241,17 +213,15 @@ int TerminalCell::shownBackground() const { return background < 0 ? 0 : backgrou
 class TmuxSession {
  public:
   TmuxSession(int columns, int rows) : columns_(columns), rows_(rows) {
-    writeFile(directory_.file("tmux.conf"),
-              "set -g status off\n"
-              "set -g default-terminal xterm-256color\n");
+    directory_.write("tmux.conf",
+                     "set -g status off\n"
+                     "set -g default-terminal xterm-256color\n");
   }
   ~TmuxSession() {
     if (started_) tmux({"kill-server"});
   }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
-
-  const TemporaryDirectory& directory() const { return directory_; }
 
   void start(const std::string& shellCommand,
              const std::vector<std::pair<std::string, std::string>>& environment) {
@@ -262,7 +232,7 @@ class TmuxSession {
     script += "(\n" + shellCommand + "\n)\n";
     script += "printf '\\033]2;%s\\033\\\\' \"" + std::string(kDoneTitle) + "$?\"\n";
     script += "exec sleep 600\n";
-    writeFile(directory_.file("run.sh"), script);
+    directory_.write("run.sh", script);
     ToolResult started =
         tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns_), "-y",
               std::to_string(rows_), "exec /bin/sh " + shellQuote(directory_.file("run.sh"))});
@@ -330,7 +300,7 @@ class TmuxSession {
     return runTool(full);
   }
 
-  TemporaryDirectory directory_;
+  TempDirectory directory_;
   int columns_;
   int rows_;
   bool started_ = false;
@@ -353,10 +323,9 @@ TmuxScreen TmuxScreen::run(const std::string& shellCommand, int columns, int row
 }
 
 TmuxScreen TmuxScreen::show(const std::string& bytes, int columns, int rows) {
-  TemporaryDirectory directory;
-  std::string path = directory.file("bytes");
-  writeFile(path, bytes);
-  return run("cat " + shellQuote(path), columns, rows);
+  TempDirectory directory;
+  directory.write("bytes", bytes);
+  return run("cat " + shellQuote(directory.file("bytes")), columns, rows);
 }
 
 const TerminalCell& TmuxScreen::cell(int row, int column) const {
