@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
@@ -17,6 +18,7 @@ using testing::TmuxScreen;
 const std::string kBlock = "\u2592";
 const std::string kLight = "\u2591";
 const std::string kDark = "\u2593";
+constexpr int kAnsiBlue = 4;  // PC colour 1
 
 std::string dropFile() {
   std::string drop;
@@ -76,7 +78,7 @@ TEST_F(TerminalRunTest, NormalRunEndsWithDoneOnTheBarAndTheCursorBelow) {
     EXPECT_EQ(screen.cell(19, column).shownBackground(), 0) << column;
   }
   EXPECT_EQ(screen.cell(19, 79).glyph, " ");
-  EXPECT_EQ(screen.cell(19, 79).shownBackground(), 1);
+  EXPECT_EQ(screen.cell(19, 79).shownBackground(), kAnsiBlue);
   EXPECT_EQ(screen.cell(19, 80).shownBackground(), 0);
   EXPECT_EQ(screen.cursorRow(), 20);
   EXPECT_EQ(screen.cursorColumn(), 1);
@@ -112,7 +114,7 @@ TEST_F(TerminalRunTest, MissingDropFileMessages) {
     if (c.path.empty()) {
       EXPECT_EQ(screen.rowText(19).substr(4 * 3, 54),
                 "Can't find DOOR.SYS in this Directory... Terminating..");
-      EXPECT_EQ(screen.cell(19, 59).shownBackground(), 1);
+      EXPECT_EQ(screen.cell(19, 59).shownBackground(), kAnsiBlue);
       EXPECT_EQ(screen.cursorRow(), 20);
       continue;
     }
@@ -161,7 +163,7 @@ TEST_F(TerminalRunTest, MarksPastRow25ScrollTheWholeScreen) {
   const TmuxScreen screen = run("\"$DROPTUNE\"");
   ASSERT_TRUE(screen.finished());
   EXPECT_EQ(screen.exitStatus(), 0);
-  EXPECT_EQ(screen.cell(1, 1).shownBackground(), 1);  // the banner's row 2 moved up
+  EXPECT_EQ(screen.cell(1, 1).shownBackground(), kAnsiBlue);  // the banner's row 2 moved up
   for (int row = 18; row <= 24; ++row) {
     if (row == 19) continue;
     EXPECT_EQ(cells(screen, row, 1, 80), repeated(kBlock, 80)) << row;
@@ -186,11 +188,11 @@ TEST_F(TerminalRunTest, InterruptShowsTheCursorAndLeavesTheDropFileAlone) {
     directory.write("DOOR.SYS", dropFile());
     // The rule file is a FIFO: once the shell has opened it for writing, the
     // program has it open too and waits in a read, its cursor hidden.
-    const std::string command = std::string("mkfifo DOORSYS.CFG && \"$DROPTUNE\" & ") +
+    const std::string command = std::string("mkfifo DOORSYS.CFG && { \"$DROPTUNE\" & pid=$!; ") +
                                 "exec 3>DOORSYS.CFG; kill -" + c.signal +
-                                " $!; wait $!; echo $? >status";
+                                " $pid; wait $pid; echo $? >status; }";
     const TmuxScreen screen = TmuxScreen::run(
-        "cd \"$RUN_DIRECTORY\" && { " + command + "; }", 80, 25, std::chrono::seconds(20),
+        "cd \"$RUN_DIRECTORY\" && " + command, 80, 25, std::chrono::seconds(20),
         {{"RUN_DIRECTORY", directory.path()}, {"DROPTUNE", DROPTUNE_BINARY}});
     ASSERT_TRUE(screen.finished());
     EXPECT_EQ(directory.read("status"), std::to_string(c.status) + "\n");

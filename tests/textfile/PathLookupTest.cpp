@@ -11,17 +11,17 @@ using testing::MemoryFileSystem;
 
 TEST(PathLookupTest, WildcardsMatchAsOnDos) {
   struct Case {
-    const char* pattern;
-    const char* name;
+    std::string pattern;
+    std::string name;
     bool matches;
   } cases[] = {
       {"*.*", "DOOR.SYS", true},    {"*.*", "README", true},      {"DOOR.*", "DOOR.SYS", true},
       {"DOOR.*", "DOOR", true},     {"door.sys", "DOOR.SYS", true}, {"DOOR.SY?", "DOOR.SYS", true},
       {"DOOR.SY?", "DOOR.SY", false}, {"D*S", "DOOR.SYS", true},  {"*.CFG", "DOOR.SYS", false},
-      {"DOOR.SYS", "DOOR.SYSX", false}, {"?", "", false},         {"a*a*a*a*a*b", std::string(60, 'a').c_str(), false},
+      {"DOOR.SYS", "DOOR.SYSX", false}, {"?", "", false},         {"a*a*a*a*a*b", std::string(60, 'a'), false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+    SCOPED_TRACE(c.pattern + " ~ " + c.name);
     EXPECT_EQ(PathLookup::matchesWildcard(c.pattern, c.name), c.matches);
   }
 }

@@ -17,6 +17,12 @@ std::string cursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+// The PC palette has blue in bit 0 and red in bit 2; ANSI has them the
+// other way round.
+int ansiColour(int pcColour) {
+  return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
+}
+
 // C0, DEL, and C1, which 8-bit terminals read as controls (0x9B is CSI).
 bool isControlOnRawTerminal(std::uint8_t byte) {
   return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
@@ -44,9 +50,9 @@ std::string TerminalRenderer::showCursor() const {
 }
 
 std::string TerminalRenderer::colours(std::uint8_t attribute) {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x07;
-  const int foregroundCode = foreground < 8 ? 30 + foreground : 90 + foreground - 8;
+  const int foreground = ansiColour(attribute & 0x07);
+  const int background = ansiColour((attribute >> 4) & 0x07);
+  const int foregroundCode = (attribute & 0x08) == 0 ? 30 + foreground : 90 + foreground;
   std::string sgr = "\x1b[0;" + std::to_string(foregroundCode) + ";" +
                     std::to_string(40 + background);
   if ((attribute & 0x80) != 0) sgr += ";5";

@@ -29,7 +29,9 @@ class TerminalRenderer {
   // Plain colours and the cursor shown again where it stands.
   std::string showCursor() const;
 
-  // The SGR for a PC attribute byte: 30-37 or 90-97, 40-47, 5 for blink.
+  // The SGR for a PC attribute byte: the PC colours as their ANSI equals
+  // (PC 1 blue is ANSI 4), foreground 30-37 or bright 90-97, background
+  // 40-47, 5 for blink.
   static std::string colours(std::uint8_t attribute);
   // The bytes that show one CP437 byte in the given mode.
   static std::string glyph(std::uint8_t byte, bool utf8);

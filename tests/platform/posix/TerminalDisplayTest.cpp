@@ -22,6 +22,7 @@ using testing::TmuxScreen;
 // The parent tests run this same binary inside a tmux pane with the scenario
 // named in this variable; the child then draws on its controlling terminal.
 constexpr char kScenarioVariable[] = "DROPTUNE_TERMINAL_SCENARIO";
+constexpr int kAnsiBlue = 4;
 constexpr char kChildTest[] = "TerminalDisplayChild.DrawsTheScenarioNamedInTheEnvironment";
 
 std::string ownBinary() {
@@ -147,8 +148,8 @@ TEST_F(TerminalDisplayTest, DrawsOnTheControllingTerminalAndNotOnStandardOutput)
     EXPECT_EQ(screen.cell(19, column).shownBackground(), 0) << column;
   }
   EXPECT_EQ(screen.rowText(19).substr(7 * 3, 28), std::string(28, ' '));
-  EXPECT_EQ(screen.cell(19, 8).shownBackground(), 1);
-  EXPECT_EQ(screen.cell(19, 79).shownBackground(), 1);
+  EXPECT_EQ(screen.cell(19, 8).shownBackground(), kAnsiBlue);
+  EXPECT_EQ(screen.cell(19, 79).shownBackground(), kAnsiBlue);
   EXPECT_EQ(screen.cell(19, 36).glyph + screen.cell(19, 37).glyph, "\u2591 ");
   EXPECT_EQ(screen.cell(19, 38).glyph + screen.cell(19, 41).glyph, "DE");
   EXPECT_EQ(screen.cell(19, 43).glyph, "\u2593");

@@ -21,6 +21,12 @@ DisplayChange put(int row, int column, const std::string& text, std::uint8_t att
 
 DisplayChange cursor(int row, int column) { return {Kind::kCursor, row, column, "", 7}; }
 
+// The ANSI number of each PC colour: black, blue, green, cyan, red, magenta,
+// brown, light grey.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kAnsiBlue = 4;
+constexpr int kAnsiCyan = 6;
+
 // Every byte 0x00..0xFF, 64 to a row from row 1, column 1.
 std::vector<DisplayChange> allBytes(std::uint8_t attribute) {
   std::vector<DisplayChange> changes;
@@ -129,8 +135,8 @@ TEST_F(TerminalRendererTest, EveryAttributeShowsInItsOwnColoursWhateverCameBefor
     SCOPED_TRACE(attribute);
     const auto& cell = screen.cell(1 + attribute / 64, 1 + attribute % 64);
     EXPECT_EQ(cell.glyph, "X");
-    EXPECT_EQ(cell.shownForeground(), attribute & 0x0F);
-    EXPECT_EQ(cell.shownBackground(), (attribute >> 4) & 0x07);
+    EXPECT_EQ(cell.shownForeground(), kAnsiOfPc[attribute & 0x07] + (attribute & 0x08));
+    EXPECT_EQ(cell.shownBackground(), kAnsiOfPc[(attribute >> 4) & 0x07]);
     EXPECT_EQ(cell.blink, (attribute & 0x80) != 0);
     EXPECT_FALSE(cell.bold);
   }
@@ -147,7 +153,7 @@ TEST_F(TerminalRendererTest, ScrollMovesTheTerminalsOwnCellsAndBlanksTheBottomRo
   EXPECT_EQ(screen.rowText(24).substr(0, 13), "row 25   last");
   EXPECT_EQ(screen.rowText(25), std::string(80, ' '));
   for (int column = 1; column <= 80; ++column) {
-    EXPECT_EQ(screen.cell(25, column).shownBackground(), 3) << column;
+    EXPECT_EQ(screen.cell(25, column).shownBackground(), kAnsiCyan) << column;
   }
   EXPECT_EQ(screen.cursorRow(), 25);
   EXPECT_EQ(screen.cursorColumn(), 1);
@@ -170,7 +176,7 @@ TEST_F(TerminalRendererTest, BottomRightCellAndClearDoNotScroll) {
   for (int row = 1; row <= 25; ++row) {
     for (int column = (row == 1 ? 4 : 1); column <= 80; ++column) {
       ASSERT_EQ(cleared.cell(row, column).glyph, " ") << row << "," << column;
-      ASSERT_EQ(cleared.cell(row, column).shownBackground(), 1) << row << "," << column;
+      ASSERT_EQ(cleared.cell(row, column).shownBackground(), kAnsiBlue) << row << "," << column;
     }
   }
 }
