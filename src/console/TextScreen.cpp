@@ -39,8 +39,8 @@ void TextScreen::takeOver() {
   // A display that cannot tell its size is taken as the usual text mode.
   const bool sized = start.rows > 0 && start.columns > 0;
   reset(sized ? start.rows : kDefaultRows, sized ? start.columns : kDefaultColumns);
-  const bool inside = start.cursorRow >= 1 && start.cursorRow <= rows_ &&
-                      start.cursorColumn >= 1 && start.cursorColumn <= columns_;
+  const bool inside = start.cursorRow >= 1 && start.cursorRow <= rows_ && start.cursorColumn >= 1 &&
+                      start.cursorColumn <= columns_;
   cursorRow_ = inside ? start.cursorRow : 1;
   cursorColumn_ = inside ? start.cursorColumn : 1;
   takenOver_ = true;

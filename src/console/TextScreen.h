@@ -77,7 +77,7 @@ class TextScreen {
   int columns_ = 80;
   std::vector<Cell> cells_;  // row by row
   int cursorRow_ = 1;
-  int cursorColumn_ = 1;     // 1 while a wrap is pending
+  int cursorColumn_ = 1;  // 1 while a wrap is pending
   bool wrapPending_ = false;
   std::uint8_t attribute_ = 7;
   int border_ = 0;

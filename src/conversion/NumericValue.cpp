@@ -31,9 +31,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSign(char c) { return c == '+' || c == '-'; }
 
-bool isExponentLetter(char c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd';
-}
+bool isExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 // 0..35 for 0-9 and A-Z in either case; kNoDigit for any other byte.
 int digitValue(char c) {
@@ -46,10 +44,19 @@ int digitValue(char c) {
 // The base a selector byte names, 0 when the byte is no selector.
 int selectedBase(char c) {
   switch (c) {
-    case 'H': case 'h': return 16;
-    case 'B': case 'b': return 2;
-    case 'O': case 'o': case 'Q': case 'q': return 8;
-    default: return 0;
+    case 'H':
+    case 'h':
+      return 16;
+    case 'B':
+    case 'b':
+      return 2;
+    case 'O':
+    case 'o':
+    case 'Q':
+    case 'q':
+      return 8;
+    default:
+      return 0;
   }
 }
 

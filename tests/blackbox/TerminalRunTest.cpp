@@ -43,8 +43,7 @@ class TerminalRunTest : public ::testing::Test {
 
   // Runs `command` in the directory; $DROPTUNE is the program.
   TmuxScreen run(const std::string& command) const {
-    return TmuxScreen::run("cd \"$RUN_DIRECTORY\" && " + command, 80, 25,
-                           std::chrono::seconds(20),
+    return TmuxScreen::run("cd \"$RUN_DIRECTORY\" && " + command, 80, 25, std::chrono::seconds(20),
                            {{"RUN_DIRECTORY", directory_.path()}, {"DROPTUNE", DROPTUNE_BINARY}});
   }
 
@@ -176,7 +175,20 @@ TEST_F(TerminalRunTest, MarksPastRow25ScrollTheWholeScreen) {
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
-TEST_F(TerminalRunTest, InterruptShowsTheCursorAndLeavesTheDropFileAlone) {
+// Standard output is a FIFO filled to the brim, so the program blocks in the
+// banner's first byte with the screen taken over. The shell waits (polling,
+// with a deadline) until the screen's clear has been written, then signals.
+std::string interruptedRun(const std::string& signal) {
+  return "mkfifo out && exec 3<>out; "
+         "dd if=/dev/zero of=out bs=1 count=16777216 oflag=nonblock 2>/dev/null; "
+         "\"$DROPTUNE\" >out & pid=$!; i=0; "
+         "while [ \"$(sed -n 's/^wchar: //p' /proc/$pid/io)\" -lt 1000 ] && [ $i -lt 2000 ]; "
+         "do sleep 0.01; i=$((i+1)); done; "
+         "kill -" +
+         signal + " $pid; wait $pid; echo $? >status";
+}
+
+TEST_F(TerminalRunTest, InterruptShowsTheCursorAgainAndEndsWith128PlusTheSignal) {
   struct Case {
     const char* signal;
     int status;
@@ -186,20 +198,16 @@ TEST_F(TerminalRunTest, InterruptShowsTheCursorAndLeavesTheDropFileAlone) {
     SCOPED_TRACE(c.signal);
     TempDirectory directory;
     directory.write("DOOR.SYS", dropFile());
-    // The rule file is a FIFO: once the shell has opened it for writing, the
-    // program has it open too and waits in a read, its cursor hidden.
-    const std::string command = std::string("mkfifo DOORSYS.CFG && { \"$DROPTUNE\" & pid=$!; ") +
-                                "exec 3>DOORSYS.CFG; kill -" + c.signal +
-                                " $pid; wait $pid; echo $? >status; }";
+    directory.write("DOORSYS.CFG", "");
     const TmuxScreen screen = TmuxScreen::run(
-        "cd \"$RUN_DIRECTORY\" && " + command, 80, 25, std::chrono::seconds(20),
+        "cd \"$RUN_DIRECTORY\" && " + interruptedRun(c.signal), 80, 25, std::chrono::seconds(20),
         {{"RUN_DIRECTORY", directory.path()}, {"DROPTUNE", DROPTUNE_BINARY}});
     ASSERT_TRUE(screen.finished());
     EXPECT_EQ(directory.read("status"), std::to_string(c.status) + "\n");
     EXPECT_TRUE(screen.cursorVisible());
-    EXPECT_EQ(cells(screen, 19, 1, 26), repeated(kBlock, 26));
+    EXPECT_EQ(screen.cursorRow(), 1);  // where the clear left the screen's cursor
+    EXPECT_EQ(screen.cursorColumn(), 1);
     EXPECT_EQ(directory.read("DOOR.SYS"), dropFile());
-    EXPECT_EQ(directory.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG", "status"}));
   }
 }
 

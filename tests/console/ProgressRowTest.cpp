@@ -1,9 +1,8 @@
-#include "console/ProgressRow.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "console/ProgressRow.h"
 #include "console/TextScreen.h"
 #include "support/ErrorOf.h"
 #include "support/FakeTickClock.h"
@@ -112,8 +111,8 @@ TEST_F(ProgressRowTest, NormalRunFillsTheRowByRuleMarks) {
       EXPECT_EQ(display_.attributeAt(19, column), kBarColours) << column;
     }
     EXPECT_EQ(shown(19, 36, 8), kDone);
-    EXPECT_EQ(shown(20, 1, c.row20Marks), std::string(static_cast<std::size_t>(c.row20Marks),
-                                                       static_cast<char>(kBlock)));
+    EXPECT_EQ(shown(20, 1, c.row20Marks),
+              std::string(static_cast<std::size_t>(c.row20Marks), static_cast<char>(kBlock)));
     EXPECT_EQ(display_.charAt(20, c.row20Marks + 1), ' ');
     EXPECT_EQ(display_.cursorRow(), 20);
     EXPECT_EQ(display_.cursorColumn(), 1);
@@ -145,10 +144,8 @@ TEST_F(ProgressRowTest, MissingDropFileMessages) {
     int tailRow, tailColumn;  // where the last piece starts
   };
   const Case cases[] = {
-      {"p:\\DOORS\\", 19, 28, 19, 37},
-      {std::string(53, 'p'), 19, 28, 20, 1},
-      {std::string(54, 'p'), 20, 1, 20, 55},
-      {std::string(80, 'p'), 20, 1, 21, 1},
+      {"p:\\DOORS\\", 19, 28, 19, 37},        {std::string(53, 'p'), 19, 28, 20, 1},
+      {std::string(54, 'p'), 20, 1, 20, 55},  {std::string(80, 'p'), 20, 1, 21, 1},
       {std::string(81, 'p'), 19, 28, 20, 29},
   };
   for (const Case& c : cases) {

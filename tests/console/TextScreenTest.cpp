@@ -1,5 +1,3 @@
-#include "console/TextScreen.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "base/RunError.h"
+#include "console/TextScreen.h"
 #include "support/ErrorOf.h"
 #include "support/FakeTickClock.h"
 #include "support/RecordingDisplay.h"
@@ -131,8 +130,7 @@ TEST_F(TextScreenTest, FitRuleMovesAnItemThatWouldPassColumn80) {
       {28, 54, false, 11, 1, 11, 55},   // one more moves as a whole
       {28, 81, false, 10, 28, 11, 29},  // longer than a row: starts in place, wraps
       {28, 54, true, 10, 28, 11, 2},    // skipped: wraps where it stands
-      {80, 1, false, 10, 80, 11, 1},
-      {80, 2, false, 11, 1, 11, 3},
+      {80, 1, false, 10, 80, 11, 1},   {80, 2, false, 11, 1, 11, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("column " + std::to_string(c.column) + ", length " + std::to_string(c.length));
@@ -233,8 +231,8 @@ TEST_F(TextScreenTest, PendingWrapAtRow25Column80WaitsForTheNextOutput) {
   const Case cases[] = {
       {"nothing", [](TextScreen&) {}, 0, 25, 25, 1},
       {"putText", [](TextScreen& s) { s.putText("q"); }, 1, 24, 25, 2},
-      {"putText of a full row", [](TextScreen& s) { s.putText(std::string(80, 'r')); }, 1, 24,
-       25, 1},
+      {"putText of a full row", [](TextScreen& s) { s.putText(std::string(80, 'r')); }, 1, 24, 25,
+       1},
       {"newLine", [](TextScreen& s) { s.newLine(); }, 2, 23, 25, 1},
       {"moveTo", [](TextScreen& s) { s.moveTo(3, 4); }, 0, 25, 3, 4},
       {"moveTo then putText",
@@ -313,13 +311,11 @@ TEST_F(TextScreenTest, SetColorsBuildsTheAttribute) {
     int borderAfter;
   };
   const Case cases[] = {
-      {15, {}, {}, 0x0F, 3},    // a foreground clears blink
-      {{}, 1, {}, 0x97, 3},     // a background keeps foreground and blink
-      {30, {}, {}, 0x8E, 3},    // 16 and up: blink with the value modulo 16
-      {16, 9, 0, 0x90, 0},      // 8..15 as background act as 0..7
-      {0, 7, {}, 0x70, 3},
-      {{}, {}, 15, 0x87, 15},
-      {31, 15, 15, 0xFF, 15},
+      {15, {}, {}, 0x0F, 3},  // a foreground clears blink
+      {{}, 1, {}, 0x97, 3},   // a background keeps foreground and blink
+      {30, {}, {}, 0x8E, 3},  // 16 and up: blink with the value modulo 16
+      {16, 9, 0, 0x90, 0},    // 8..15 as background act as 0..7
+      {0, 7, {}, 0x70, 3},   {{}, {}, 15, 0x87, 15}, {31, 15, 15, 0xFF, 15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attribute));

@@ -4,7 +4,9 @@
 // the floating-point environment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -25,6 +27,10 @@ namespace droptune {
 namespace {
 
 using Slots = std::array<Line, DropFileTable::kSlots>;
+
+constexpr int kRow = 19;
+constexpr int kColumns = 80;
+constexpr int kBeginBlocks = 4;
 
 struct Outcome {
   Slots slots;
@@ -73,10 +79,11 @@ double basedModel(const std::string& selector, const std::string& digits) {
   static const std::string selectors = "HhBbOoQq";
   static const int bases[] = {16, 16, 2, 2, 8, 8, 8, 8};
   const int base = selector.empty() ? 8 : bases[selectors.find(selector[0])];
-  const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string valid;
   for (char c : digits) {
-    const auto value = alphabet.find(upper(std::string(1, c))[0]);
+    const auto value =
+        alphabet.find(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     if (value >= static_cast<std::size_t>(base)) break;
     valid += c;
   }
@@ -92,8 +99,13 @@ double decimalModel(const std::smatch& m) {
   if (digits.empty()) return 0;
   std::string exponentDigits = m[6].str();
   exponentDigits.erase(0, exponentDigits.find_first_not_of('0'));
-  long exponent = exponentDigits.size() > 4 ? 9999 : exponentDigits.empty() ? 0 : std::stol(exponentDigits);
-  exponent = std::min(exponent, 9999L) * (m[5].str() == "-" ? -1 : 1);
+  long exponent = 0;
+  if (exponentDigits.size() > 4) {
+    exponent = 9999;
+  } else if (!exponentDigits.empty()) {
+    exponent = std::min(std::stol(exponentDigits), 9999L);
+  }
+  if (m[5].str() == "-") exponent = -exponent;
   exponent -= static_cast<long>(m[4].length());
   digits.erase(0, digits.find_first_not_of('0'));
   if (digits.empty()) return 0;
@@ -107,7 +119,8 @@ double decimalModel(const std::smatch& m) {
 
 double valueModel(const Line& text) {
   static const std::regex based("[ \t\n]*&([HhBbOoQq]?)([0-9A-Za-z]*)");
-  static const std::regex decimal("[ \t\n]*([+-]?)([0-9]*)(\\.?)([0-9]*)(?:[EeDd]([+-]?)([0-9]*))?");
+  static const std::regex decimal(
+      "[ \t\n]*([+-]?)([0-9]*)(\\.?)([0-9]*)(?:[EeDd]([+-]?)([0-9]*))?");
   std::smatch m;
   if (std::regex_search(text, m, based, std::regex_constants::match_continuous)) {
     return basedModel(m[1].str(), m[2].str());
@@ -178,8 +191,10 @@ Outcome actual(const std::string& file) {
     out.error = e.number();
   }
   for (int k = 0; k < DropFileTable::kSlots; ++k) out.slots[k] = table.line(k);
-  for (int cell = 4; cell < (display.cursorRow() - 19) * 80 + display.cursorColumn() - 1; ++cell) {
-    out.marks += static_cast<char>(display.charAt(19 + cell / 80, 1 + cell % 80));
+  // Cells counted from row 19, column 1; the four blocks of begin come first.
+  const int end = (display.cursorRow() - kRow) * kColumns + display.cursorColumn() - 1;
+  for (int cell = kBeginBlocks; cell < end; ++cell) {
+    out.marks += static_cast<char>(display.charAt(kRow + cell / kColumns, 1 + cell % kColumns));
   }
   return out;
 }
@@ -204,7 +219,9 @@ class RuleFileGenerator {
  private:
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool chance(int percent) { return pick(1, 100) <= percent; }
-  char oneOf(const std::string& bytes) { return bytes[pick(0, static_cast<int>(bytes.size()) - 1)]; }
+  char oneOf(const std::string& bytes) {
+    return bytes[pick(0, static_cast<int>(bytes.size()) - 1)];
+  }
 
   std::string randomText(const std::string& alphabet, int longest) {
     std::string text(pick(0, longest), ' ');
@@ -223,15 +240,25 @@ class RuleFileGenerator {
 
   std::string slotText(int slot) {
     switch (pick(0, 8)) {
-      case 0: return std::string(pick(0, 2), '0') + std::to_string(slot);
-      case 1: return std::to_string(slot) + "." + std::to_string(pick(0, 9999));
-      case 2: return std::to_string(slot) + (chance(50) ? ".5" : "E0") + randomText(" x.5", 2);
-      case 3: return std::string("&") + oneOf("Hh") + inBase(slot, 16);
-      case 4: return std::string("&") + (chance(50) ? std::string(1, oneOf("OoQq")) : "") + inBase(slot, 8);
-      case 5: return std::string("&") + oneOf("Bb") + inBase(slot, 2);
-      case 6: return std::to_string(slot) + (chance(50) ? ".4999999" : ".5000001");
-      case 7: return "0." + std::to_string(slot) + oneOf("EeDd") + (slot < 10 ? "1" : "+2");
-      default: return std::string(1, oneOf("+ \t\n")) + std::to_string(slot);
+      case 0:
+        return std::string(pick(0, 2), '0') + std::to_string(slot);
+      case 1:
+        return std::to_string(slot) + "." + std::to_string(pick(0, 9999));
+      case 2:
+        return std::to_string(slot) + (chance(50) ? ".5" : "E0") + randomText(" x.5", 2);
+      case 3:
+        return std::string("&") + oneOf("Hh") + inBase(slot, 16);
+      case 4:
+        return std::string("&") + (chance(50) ? std::string(1, oneOf("OoQq")) : "") +
+               inBase(slot, 8);
+      case 5:
+        return std::string("&") + oneOf("Bb") + inBase(slot, 2);
+      case 6:
+        return std::to_string(slot) + (chance(50) ? ".4999999" : ".5000001");
+      case 7:
+        return "0." + std::to_string(slot) + oneOf("EeDd") + (slot < 10 ? "1" : "+2");
+      default:
+        return std::string(1, oneOf("+ \t\n")) + std::to_string(slot);
     }
   }
 

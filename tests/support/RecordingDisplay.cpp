@@ -18,8 +18,7 @@ void RecordingDisplay::setStartCursor(int row, int column) {
 
 void RecordingDisplay::setAttached(bool attached) { attached_ = attached; }
 
-void RecordingDisplay::paint(int row, int column, const std::string& text,
-                             std::uint8_t attribute) {
+void RecordingDisplay::paint(int row, int column, const std::string& text, std::uint8_t attribute) {
   put(row, column, text, attribute);
 }
 
@@ -111,16 +110,14 @@ void RecordingDisplay::applyOne(const DisplayChange& change) {
 }
 
 // A run must stay within its row: a terminal would wrap it elsewhere.
-void RecordingDisplay::put(int row, int column, const std::string& text,
-                           std::uint8_t attribute) {
+void RecordingDisplay::put(int row, int column, const std::string& text, std::uint8_t attribute) {
   const auto length = static_cast<int>(text.size());
   if (text.empty() || !inside(row, column) || column + length - 1 > columns_) {
     ADD_FAILURE() << "put of " << length << " cells at " << row << "," << column;
     return;
   }
   for (int i = 0; i < length; ++i) {
-    at(row, column + i) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]),
-                           attribute};
+    at(row, column + i) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
   }
 }
 

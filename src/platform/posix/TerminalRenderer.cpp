@@ -9,7 +9,9 @@ constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kPlainColours[] = "\x1b[0m";
 // Moves down one row; on the bottom row the terminal scrolls its own cells.
-constexpr char kIndex[] = "\x1b" "D";
+constexpr char kIndex[] =
+    "\x1b"
+    "D";
 // Shown in place of a byte a terminal without UTF-8 would take as a control.
 constexpr char kSafeReplacement = '?';
 
@@ -53,8 +55,8 @@ std::string TerminalRenderer::colours(std::uint8_t attribute) {
   const int foreground = ansiColour(attribute & 0x07);
   const int background = ansiColour((attribute >> 4) & 0x07);
   const int foregroundCode = (attribute & 0x08) == 0 ? 30 + foreground : 90 + foreground;
-  std::string sgr = "\x1b[0;" + std::to_string(foregroundCode) + ";" +
-                    std::to_string(40 + background);
+  std::string sgr =
+      "\x1b[0;" + std::to_string(foregroundCode) + ";" + std::to_string(40 + background);
   if ((attribute & 0x80) != 0) sgr += ";5";
   return sgr + "m";
 }
@@ -87,7 +89,8 @@ std::string TerminalRenderer::renderOne(const DisplayChange& change) const {
 // Written out rather than erased, so the blanks keep the whole attribute
 // also on terminals that erase in the default colours.
 std::string TerminalRenderer::blankRow(int row, std::uint8_t attribute) const {
-  return cursorTo(row, 1) + colours(attribute) + std::string(static_cast<std::size_t>(columns_), ' ');
+  return cursorTo(row, 1) + colours(attribute) +
+         std::string(static_cast<std::size_t>(columns_), ' ');
 }
 
 }  // namespace droptune::posix

@@ -1,5 +1,3 @@
-#include "platform/posix/TerminalDisplay.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include "console/ProgressRow.h"
 #include "console/TextScreen.h"
 #include "platform/posix/MonotonicTickClock.h"
+#include "platform/posix/TerminalDisplay.h"
 #include "platform/posix/TerminalRenderer.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
@@ -41,8 +40,8 @@ std::string quoted(const std::string& text) {
 // Runs the child scenario in a pane, its standard output and error in `out`.
 TmuxScreen runScenario(const std::string& scenario, const std::string& out, int columns = 80,
                        int rows = 25, const std::string& locale = "C.UTF-8") {
-  const std::string command = quoted(ownBinary()) + " --gtest_filter=" + kChildTest + " >" +
-                              quoted(out) + " 2>&1";
+  const std::string command =
+      quoted(ownBinary()) + " --gtest_filter=" + kChildTest + " >" + quoted(out) + " 2>&1";
   return TmuxScreen::run(command, columns, rows, std::chrono::seconds(30),
                          {{kScenarioVariable, scenario}, {"LC_ALL", locale}});
 }

@@ -1,5 +1,3 @@
-#include "platform/posix/TerminalRenderer.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
+#include "platform/posix/TerminalRenderer.h"
 #include "support/TmuxScreen.h"
 
 namespace droptune::posix {
@@ -98,9 +97,9 @@ TEST(TerminalRendererBytesTest, RawGlyphsAreTheCp437BytesExceptControls) {
     std::uint8_t byte;
     std::string shown;
   };
-  const Case cases[] = {{'A', "A"},      {' ', " "},      {0xB1, "\xB1"}, {0xFF, "\xFF"},
-                        {0xA0, "\xA0"},  {0x00, "?"},     {0x1B, "?"},    {0x0D, "?"},
-                        {0x7F, "?"},     {0x9B, "?"},     {0x80, "?"}};
+  const Case cases[] = {{'A', "A"},     {' ', " "},  {0xB1, "\xB1"}, {0xFF, "\xFF"},
+                        {0xA0, "\xA0"}, {0x00, "?"}, {0x1B, "?"},    {0x0D, "?"},
+                        {0x7F, "?"},    {0x9B, "?"}, {0x80, "?"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.byte));
     EXPECT_EQ(TerminalRenderer::glyph(c.byte, false), c.shown);
@@ -144,9 +143,10 @@ TEST_F(TerminalRendererTest, EveryAttributeShowsInItsOwnColoursWhateverCameBefor
 
 TEST_F(TerminalRendererTest, ScrollMovesTheTerminalsOwnCellsAndBlanksTheBottomRow) {
   const TerminalRenderer renderer(true, 25, 80);
-  const TmuxScreen screen = TmuxScreen::show(
-      labelledRows() + renderer.render({put(25, 10, "last", 0x1F),
-                                        {Kind::kScrollUp, 1, 1, "", 0x34}, cursor(25, 1)}));
+  const TmuxScreen screen =
+      TmuxScreen::show(labelledRows() + renderer.render({put(25, 10, "last", 0x1F),
+                                                         {Kind::kScrollUp, 1, 1, "", 0x34},
+                                                         cursor(25, 1)}));
   ASSERT_TRUE(screen.finished());
   EXPECT_EQ(screen.rowText(1).substr(0, 6), "row 2 ");
   EXPECT_EQ(screen.rowText(23).substr(0, 6), "row 24");
@@ -161,8 +161,8 @@ TEST_F(TerminalRendererTest, ScrollMovesTheTerminalsOwnCellsAndBlanksTheBottomRo
 
 TEST_F(TerminalRendererTest, BottomRightCellAndClearDoNotScroll) {
   const TerminalRenderer renderer(true, 25, 80);
-  const TmuxScreen drawn = TmuxScreen::show(
-      labelledRows() + renderer.render({put(25, 78, "xyz", 0x0F), cursor(25, 1)}));
+  const TmuxScreen drawn =
+      TmuxScreen::show(labelledRows() + renderer.render({put(25, 78, "xyz", 0x0F), cursor(25, 1)}));
   ASSERT_TRUE(drawn.finished());
   EXPECT_EQ(drawn.rowText(1).substr(0, 6), "row 1 ");
   EXPECT_EQ(drawn.rowText(25).substr(0, 6), "row 25");
