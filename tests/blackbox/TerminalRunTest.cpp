@@ -179,9 +179,11 @@ TEST_F(TerminalRunTest, MarksPastRow25ScrollTheWholeScreen) {
 // banner's first byte with the screen taken over. The shell waits (polling,
 // with a deadline) until the screen's clear has been written, then signals.
 std::string interruptedRun(const std::string& signal) {
+  // A background job starts with SIGINT ignored, which droptune keeps; env
+  // gives it the default back, as a job in the foreground would have.
   return "mkfifo out && exec 3<>out; "
          "dd if=/dev/zero of=out bs=1 count=16777216 oflag=nonblock 2>/dev/null; "
-         "\"$DROPTUNE\" >out & pid=$!; i=0; "
+         "env --default-signal=INT \"$DROPTUNE\" >out & pid=$!; i=0; "
          "while [ \"$(sed -n 's/^wchar: //p' /proc/$pid/io)\" -lt 1000 ] && [ $i -lt 2000 ]; "
          "do sleep 0.01; i=$((i+1)); done; "
          "kill -" +

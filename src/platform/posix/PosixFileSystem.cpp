@@ -115,7 +115,18 @@ IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
   return {done, 0};
 }
 
+PosixFileSystem::~PosixFileSystem() {
+  if (heldFor_ >= 0) SignalGuard::allowSignals();
+}
+
 int PosixFileSystem::rewindAndCut(FileHandle handle) {
+  // Mended: an interrupt during an in-place rewrite ended the process with
+  // the file half-written. From the cut until the file is closed, whole
+  // again, interrupts wait.
+  if (heldFor_ < 0) {
+    SignalGuard::holdSignals();
+    heldFor_ = handle;
+  }
   if (::lseek(handle, 0, SEEK_SET) < 0) return lastError();
   if (retrying([&] { return ::ftruncate(handle, 0); }) != 0) return lastError();
   return 0;
@@ -146,8 +157,12 @@ int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
 
 int PosixFileSystem::close(FileHandle handle) {
   // Retrying close after EINTR could close another file; it counts as closed.
-  if (::close(handle) == 0 || errno == EINTR) return 0;
-  return lastError();
+  const int number = ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
+  if (handle == heldFor_) {
+    heldFor_ = -1;
+    SignalGuard::allowSignals();  // a signal held back acts here
+  }
+  return number;
 }
 
 FileStatus PosixFileSystem::status(const std::string& path) {

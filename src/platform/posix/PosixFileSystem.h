@@ -9,6 +9,11 @@ namespace droptune::posix {
 
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() = default;
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
   OpenResult openForReading(const std::string& path) override;
   OpenResult openForWriting(const std::string& path) override;
   OpenResult createFile(const std::string& path) override;
@@ -34,6 +39,8 @@ class PosixFileSystem : public FileSystem {
 
   std::string temporary_;
   unsigned counter_ = 0;
+  // The file cut by rewindAndCut and not yet closed; interrupts wait for it.
+  FileHandle heldFor_ = -1;
 };
 
 }  // namespace droptune::posix

@@ -18,6 +18,7 @@ char temporaryPaths[2][kPathCapacity];
 std::atomic<int> activePath{-1};
 std::atomic<int> terminalDescriptor{-1};
 struct sigaction previous[3];
+struct sigaction previousFileSize;
 
 void onSignal(int signalNumber) {
   const int path = activePath.load();
@@ -29,17 +30,36 @@ void onSignal(int signalNumber) {
   _exit(128 + signalNumber);
 }
 
+void changeMask(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : kSignals) sigaddset(&set, signalNumber);
+  sigprocmask(how, &set, nullptr);
+}
+
 }  // namespace
 
 SignalGuard::SignalGuard() {
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigfillset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
+  for (int i = 0; i < 3; ++i) {
+    sigaction(kSignals[i], &action, &previous[i]);
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous[i], nullptr);
+  }
+  // Mended: under a file-size limit (ulimit -f) SIGXFSZ killed the process
+  // in the middle of a write, leaving the temporary file behind, or a drop
+  // file rewritten in place half-written. Ignored, the write fails (EFBIG)
+  // and the run reports a full disk and cleans up.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previousFileSize);
 }
 
 SignalGuard::~SignalGuard() {
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  sigaction(SIGXFSZ, &previousFileSize, nullptr);
   activePath.store(-1);
   terminalDescriptor.store(-1);
 }
@@ -55,5 +75,9 @@ void SignalGuard::watchTemporary(const std::string& path) {
   std::memcpy(temporaryPaths[next], path.c_str(), path.size() + 1);
   activePath.store(next);
 }
+
+void SignalGuard::holdSignals() { changeMask(SIG_BLOCK); }
+
+void SignalGuard::allowSignals() { changeMask(SIG_UNBLOCK); }
 
 }  // namespace droptune::posix
