@@ -64,16 +64,21 @@ int RunSequence::runSteps(const std::string& commandTail) {
 // Every reader and writer lives for one step, so at most one file is open.
 void RunSequence::convert(const Line& path, ProgressRow& progress) {
   DropFileTable table;
+  Line found;
   {
     TextLineReader reader(files_);
     reader.open(path);
+    found = reader.path();
     table.load(reader, progress);
     reader.close();
   }
   RuleFile(files_).applyTo(table, progress);
   // The drop file keeps its old content until the new one is complete.
+  // Mended: it is written where it was found. Looked up a second time, a
+  // failing directory listing left the name as typed, and a file of that
+  // spelling was created beside the drop file, which stayed as it was.
   TextLineWriter writer(files_, console_);
-  writer.replace(path);
+  writer.replace(found);
   table.save(writer, progress);
   writer.close();
 }

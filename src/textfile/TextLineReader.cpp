@@ -24,7 +24,8 @@ void TextLineReader::open(const Line& name) {
   if (FileName::selectsConsole(name)) {
     throw RunError(error::kBadFileMode, ErrorPlace::kReaderOpenConsole);
   }
-  const OpenResult opened = files_.openForReading(PathLookup(files_).resolve(name));
+  path_ = PathLookup(files_).resolve(name);
+  const OpenResult opened = files_.openForReading(path_);
   raiseIfFailed(opened.error, ErrorPlace::kReaderOpen);
   handle_ = opened.handle;
   blockOffset_ = 0;

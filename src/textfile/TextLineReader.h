@@ -4,6 +4,7 @@
 // the first 0x1A ends the file wherever it stands.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "base/ErrorPlace.h"
 #include "base/Line.h"
@@ -31,6 +32,9 @@ class TextLineReader {
   Line readLine();
   // Closes the file; does nothing when not open.
   void close();
+  // The path as found on the file system by the last open (the name with
+  // each component in the case it has there).
+  const std::string& path() const { return path_; }
 
  private:
   bool fillIfUsedUp(ErrorPlace place);
@@ -39,6 +43,7 @@ class TextLineReader {
 
   FileSystem& files_;
   FileHandle handle_ = -1;
+  std::string path_;
   std::array<char, kBlockSize> block_{};
   std::uint16_t blockLength_ = 0;
   std::uint16_t nextIndex_ = 0;

@@ -1,5 +1,8 @@
 #include "platform/posix/TerminalRenderer.h"
 
+#include <optional>
+#include <utility>
+
 #include "base/Cp437.h"
 
 namespace droptune::posix {
@@ -30,6 +33,28 @@ bool isControlOnRawTerminal(std::uint8_t byte) {
   return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
 }
 
+using Position = std::pair<int, int>;  // row, column
+
+// Where the terminal's cursor stands once `change` is drawn, when that is
+// known. Every glyph takes one cell, so text that ends before the last column
+// leaves the cursor right after it; one that reaches the last column leaves
+// it waiting to wrap, and blank rows end there too.
+std::optional<Position> cursorAfter(const DisplayChange& change, int columns) {
+  switch (change.kind) {
+    case DisplayChange::Kind::kPut: {
+      const auto end = static_cast<std::size_t>(change.column) + change.text.size();
+      if (end > static_cast<std::size_t>(columns)) return std::nullopt;
+      return Position{change.row, static_cast<int>(end)};
+    }
+    case DisplayChange::Kind::kCursor:
+      return Position{change.row, change.column};
+    case DisplayChange::Kind::kClear:
+    case DisplayChange::Kind::kScrollUp:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TerminalRenderer::TerminalRenderer(bool utf8, int rows, int columns)
@@ -37,9 +62,18 @@ TerminalRenderer::TerminalRenderer(bool utf8, int rows, int columns)
 
 std::string TerminalRenderer::takeOver() const { return kHideCursor; }
 
+// A cursor move to where the text just drawn left the cursor is left out: it
+// would double a mark's bytes. Nothing is carried from one batch to the next,
+// since the banner may move the cursor between them.
 std::string TerminalRenderer::render(const std::vector<DisplayChange>& changes) const {
   std::string bytes;
-  for (const DisplayChange& change : changes) bytes += renderOne(change);
+  std::optional<Position> cursor;
+  for (const DisplayChange& change : changes) {
+    const bool alreadyThere = change.kind == DisplayChange::Kind::kCursor &&
+                              cursor == Position{change.row, change.column};
+    if (!alreadyThere) bytes += renderOne(change);
+    cursor = cursorAfter(change, columns_);
+  }
   return bytes;
 }
 

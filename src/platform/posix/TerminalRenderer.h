@@ -22,7 +22,8 @@ class TerminalRenderer {
 
   // Hides the cursor.
   std::string takeOver() const;
-  // The bytes for one batch, in order.
+  // The bytes for one batch, in order. A cursor move to where the batch's
+  // text has just left the terminal's cursor sends nothing.
   std::string render(const std::vector<DisplayChange>& changes) const;
   // Plain colours, the cursor at row/column and shown again.
   std::string release(int row, int column) const;

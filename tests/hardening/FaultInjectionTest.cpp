@@ -1,0 +1,221 @@
+// Every file-system call of a whole run on the in-memory file system, made to
+// fail in turn with each refusal the host can give for it. Each run must end
+// in one report with the injected number (or, when the fault hits the
+// existence check, the missing-file message), with no file left open, no
+// temporary file left behind, and the drop file as it was or completely
+// rewritten.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/ErrorNumber.h"
+#include "support/DropFileText.h"
+#include "support/InMemoryRun.h"
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+
+// The refusals the host can report for each kind of call, as its errno values
+// map onto the program's numbers.
+std::vector<int> refusalsOf(const std::string& call) {
+  using namespace droptune::error;
+  if (call == "openForReading" || call == "openForWriting") {
+    return {kFileNotFound, kPathNotFound, kAccessDenied, kTooManyFiles, kOutOfMemory,
+            kDeviceUnavailable, kWriteProtected, kDiskNotReady, kMediaError, kDeviceIo};
+  }
+  if (call == "createExclusive" || call == "createFile") {
+    return {kPathNotFound, kAccessDenied, kWriteProtected, kTooManyFiles, kDiskFull, kMediaError};
+  }
+  if (call == "readAt") return {kMediaError, kDiskNotReady, kBadHandle, kDeviceIo};
+  if (call == "write") return {kDiskFull, kMediaError, kDiskNotReady, kWriteProtected, kBadHandle};
+  if (call == "rewindAndCut" || call == "cutAtPosition") {
+    return {kWriteProtected, kMediaError, kDiskFull, kBadHandle};
+  }
+  if (call == "flush" || call == "close") return {kMediaError, kDiskFull, kBadHandle};
+  if (call == "copyAttributes") return {kAccessDenied, kWriteProtected};
+  if (call == "rename") return {kAccessDenied, kWriteProtected, kAcrossDevices, kDiskFull, kMediaError};
+  if (call == "remove") return {kAccessDenied, kWriteProtected, kMediaError};
+  // status, readLink, listDirectory
+  return {kFileNotFound, kPathNotFound, kAccessDenied, kMediaError, kDiskNotReady};
+}
+
+// A fault the run may get over without a report: a failing lookup falls back
+// to the name as spelled, a failing close of a file that was only read loses
+// nothing, a file gone since it was read is written as new, and a directory
+// refusing the temporary file is rewritten in place.
+bool mayBeGotOver(const std::string& call, int error) {
+  if (call == "status" || call == "listDirectory" || call == "close") return true;
+  if (call == "openForWriting") return error == error::kFileNotFound;
+  if (call == "createExclusive") {
+    return error == error::kAccessDenied || error == error::kWriteProtected;
+  }
+  return false;
+}
+
+std::string callKind(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
+
+struct Scenario {
+  const char* name;
+  std::string tail;
+  std::string dropPath;  // where the drop file is read through
+  std::function<void(MemoryFileSystem&)> setUp;
+};
+
+const std::string kDrop = joinLines(gapLines());
+// Rules that read in more than one block and change two lines.
+const std::string kRules = "7\r\nl7\r\nSeven\r\n30\r\n*\r\nthirty\r\n" + std::string(120, ' ') +
+                           "\r\n\r\n\r\n";
+
+std::vector<Scenario> scenarios() {
+  return {
+      {"plain node", "", "DOOR.SYS",
+       [](MemoryFileSystem& files) {
+         files.addFile("DOOR.SYS", kDrop, 0640);
+         files.addFile("DOORSYS.CFG", kRules);
+       }},
+      {"path in other case", "  node1/door.sys", "Node1/DOOR.SYS",
+       [](MemoryFileSystem& files) {
+         files.addDirectory("Node1");
+         files.addFile("Node1/DOOR.SYS", kDrop);
+         files.addFile("DOORSYS.CFG", kRules);
+       }},
+      {"read-only directory", "", "DOOR.SYS",
+       [](MemoryFileSystem& files) {
+         files.addFile("DOOR.SYS", kDrop);
+         files.addFile("DOORSYS.CFG", kRules);
+         files.setReadOnlyDirectory("");
+       }},
+      {"linked drop file", "", "DOOR.SYS",
+       [](MemoryFileSystem& files) {
+         files.addDirectory("real");
+         files.addFile("real/DOOR.SYS", kDrop);
+         files.addLink("DOOR.SYS", "real/DOOR.SYS");
+         files.addFile("DOORSYS.CFG", kRules);
+       }},
+  };
+}
+
+// A clean run of the scenario: its calls, the files it leaves, its result.
+struct Probe {
+  std::vector<std::string> calls;
+  std::vector<std::string> names;
+  std::string rewritten;
+  int firstOpen = 0;  // call number of the first open; the existence check lies before it
+};
+
+Probe probe(const Scenario& scenario) {
+  InMemoryRun run;
+  scenario.setUp(run.files);
+  run.display.setAttached(false);
+  EXPECT_EQ(run.run(scenario.tail), 0) << run.errors.bytes();
+  Probe result{run.files.history(), run.files.files(), run.files.contents(scenario.dropPath), 0};
+  for (std::size_t i = 0; i < result.calls.size() && result.firstOpen == 0; ++i) {
+    if (callKind(result.calls[i]) == "openForReading") result.firstOpen = static_cast<int>(i) + 1;
+  }
+  EXPECT_NE(result.rewritten, kDrop);
+  return result;
+}
+
+// The number of a one-line report "Error N at pgm-ctr: L", or -1.
+int reportedNumber(const std::string& text) {
+  const std::string head = "Error ";
+  const auto at = text.find(" at pgm-ctr: ");
+  if (!text.starts_with(head) || at == std::string::npos || !text.ends_with("\n")) return -1;
+  const std::string location = text.substr(at + 13, text.size() - at - 14);
+  if (location.empty() || location.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(text.substr(head.size(), at - head.size()));
+}
+
+struct Fault {
+  int call;
+  std::string kind;
+  int error;       // what the file system reports
+  int expected;    // the number the report must carry
+  bool shortWrite;
+};
+
+void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault& fault) {
+  SCOPED_TRACE(std::string(scenario.name) + ": call " + std::to_string(fault.call) + " " +
+               fault.kind + (fault.shortWrite ? " takes no bytes" : " fails with " +
+                                                                      std::to_string(fault.error)));
+  InMemoryRun run;
+  scenario.setUp(run.files);
+  run.display.setAttached(false);
+  if (fault.shortWrite) {
+    run.files.shortWriteOnCall(fault.call, 0);
+  } else {
+    run.files.failCall(fault.call, fault.error);
+  }
+  const int status = run.run(scenario.tail);
+  const std::string& said = run.errors.bytes();
+  const std::string now = run.files.contents(scenario.dropPath);
+  EXPECT_EQ(run.files.openCount(), 0);
+  EXPECT_LE(run.files.maxOpenAtOnce(), 1);
+  EXPECT_EQ(run.files.files(), clean.names);
+  const bool gotOver = !fault.shortWrite && mayBeGotOver(fault.kind, fault.error);
+  if (status == 0) {
+    EXPECT_TRUE(gotOver) << "the fault went unreported";
+    EXPECT_EQ(now, clean.rewritten);
+    EXPECT_EQ(said, "");
+    return;
+  }
+  EXPECT_EQ(now, kDrop);
+  if (said.starts_with("Can't find DOOR.SYS in ")) {
+    EXPECT_EQ(status, RunSequence::kMissingDropFileStatus);
+    EXPECT_LT(fault.call, clean.firstOpen) << "missing-file message after the check";
+    return;
+  }
+  EXPECT_EQ(reportedNumber(said), status) << said;
+  if (!gotOver) {
+    EXPECT_EQ(status, fault.expected);
+  }
+}
+
+TEST(FaultInjectionTest, EveryCallFailingWithEachRefusalEndsInOneCleanReport) {
+  for (const Scenario& scenario : scenarios()) {
+    const Probe clean = probe(scenario);
+    for (int call = 1; call <= static_cast<int>(clean.calls.size()); ++call) {
+      const std::string kind = callKind(clean.calls[call - 1]);
+      for (int error : refusalsOf(kind)) {
+        expectOneCleanEnd(scenario, clean, {call, kind, error, error, false});
+      }
+      if (kind == "write") expectOneCleanEnd(scenario, clean, {call, kind, 0, error::kDiskFull, true});
+    }
+  }
+}
+
+// A disk that stops answering at some call and refuses everything after it,
+// the clean-up included. Where the new content goes to a temporary file, the
+// drop file itself is never touched before the rename, so it survives; a
+// temporary file may stay, since removing it is refused too. (An in-place
+// rewrite cannot survive this: its only copy of the old bytes is in memory.)
+TEST(FaultInjectionTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
+  for (const Scenario& scenario : scenarios()) {
+    if (std::string(scenario.name) == "read-only directory") continue;
+    const Probe clean = probe(scenario);
+    const int calls = static_cast<int>(clean.calls.size());
+    for (int error : {error::kMediaError, error::kDiskNotReady}) {
+      for (int from = 1; from <= calls; ++from) {
+        SCOPED_TRACE(std::string(scenario.name) + ": every call from " + std::to_string(from) +
+                     " fails with " + std::to_string(error));
+        InMemoryRun run;
+        scenario.setUp(run.files);
+        run.display.setAttached(false);
+        for (int call = from; call <= calls + 20; ++call) run.files.failCall(call, error);
+        const int status = run.run(scenario.tail);
+        const std::string now = run.files.contents(scenario.dropPath);
+        EXPECT_TRUE(now == kDrop || (status == 0 && now == clean.rewritten));
+        EXPECT_EQ(run.files.openCount(), 0);
+        const std::string& said = run.errors.bytes();
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one report or message: " << said;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace droptune

@@ -1,0 +1,266 @@
+#include "support/ChildProcess.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <thread>
+
+#include "support/ProcessRunner.h"
+
+extern char** environ;
+
+namespace droptune::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything the child needs, built before the fork: after it, the child
+// makes plain system calls only.
+struct Launch {
+  std::vector<std::string> texts;  // the binary, then the arguments
+  std::vector<std::string> environment;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// LeakSanitizer stops the process with ptrace at its end, which a traced
+// process cannot allow, so a traced child of a sanitized build goes without.
+std::vector<std::string> environmentFor(bool traced) {
+  std::vector<std::string> result;
+  std::string sanitizer;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    if (text.starts_with("ASAN_OPTIONS=")) {
+      sanitizer = text;
+    } else {
+      result.push_back(text);
+    }
+  }
+  if (traced) sanitizer += sanitizer.empty() ? "ASAN_OPTIONS=detect_leaks=0" : ":detect_leaks=0";
+  if (!sanitizer.empty()) result.push_back(sanitizer);
+  return result;
+}
+
+void defaultSignals() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) sigaction(number, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void becomeChild(const ChildOptions& options, Launch& launch, int errFd,
+                              int terminalFd) {
+  ::setsid();
+  if (terminalFd >= 0) ::ioctl(terminalFd, TIOCSCTTY, 0);
+  const int devNull = ::open("/dev/null", O_RDWR);
+  ::dup2(devNull, STDIN_FILENO);
+  ::dup2(devNull, STDOUT_FILENO);
+  ::dup2(errFd, STDERR_FILENO);
+  defaultSignals();
+  if (options.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                       static_cast<rlim_t>(options.fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(options.user) != 0 ||
+                            ::setuid(options.user) != 0)) {
+    ::_exit(126);
+  }
+  // After the change of user, so the directory must be reachable as that user.
+  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
+  if (options.traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+  ::execve(launch.argv[0], launch.argv.data(), launch.envp.data());
+  ::_exit(ChildProcess::kExecRefused);
+}
+
+void readAvailable(int fd, std::string& sink) {
+  if (fd < 0) return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      sink.append(buffer, static_cast<std::size_t>(count));
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // nothing more now (EAGAIN), or the end
+    }
+  }
+}
+
+// A NUL-terminated string in the stopped child's memory.
+std::string stringAt(pid_t pid, std::uint64_t address) {
+  std::string text;
+  while (text.size() < 4096) {
+    errno = 0;
+    const long word = ::ptrace(PTRACE_PEEKDATA, pid, reinterpret_cast<void*>(address), nullptr);
+    if (errno != 0) break;
+    const auto* bytes = reinterpret_cast<const char*>(&word);
+    for (std::size_t i = 0; i < sizeof word; ++i) {
+      if (bytes[i] == '\0') return text;
+      text += bytes[i];
+    }
+    address += sizeof word;
+  }
+  return text;
+}
+
+// The path an openat is about to open, or nothing when the stop is another.
+bool openatEntry(pid_t pid, std::string& path) {
+  __ptrace_syscall_info info{};
+  if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return false;
+  if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat) return false;
+  path = stringAt(pid, info.entry.args[1]);
+  return true;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const ChildOptions& options) {
+  Launch launch;
+  launch.texts.push_back(droptuneBinary());
+  launch.texts.insert(launch.texts.end(), options.arguments.begin(), options.arguments.end());
+  launch.environment = environmentFor(options.traced);
+  launch.argv = pointers(launch.texts);
+  launch.envp = pointers(launch.environment);
+
+  int err[2];
+  if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int master = -1;
+  if (options.terminal) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (::openpty(&master, &terminalSlave_, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(terminalSlave_, F_SETFD, FD_CLOEXEC);
+  }
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) becomeChild(options, launch, err[1], terminalSlave_);
+  ::close(err[1]);
+  errFd_ = err[0];
+  terminalFd_ = master;
+  // The slave stays open here too, so the master reads "nothing yet" rather
+  // than an error while the child has not opened the terminal.
+  for (int fd : {errFd_, terminalFd_}) {
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (int fd : {errFd_, terminalFd_, terminalSlave_}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void ChildProcess::signal(int number) const { ::kill(pid_, number); }
+
+bool ChildProcess::ended() {
+  if (reaped_) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  if (!WIFEXITED(status) && !WIFSIGNALED(status)) return false;
+  reap(status);
+  return true;
+}
+
+void ChildProcess::reap(int status) {
+  reaped_ = true;
+  status_ = status;
+  drain();
+}
+
+void ChildProcess::drain() {
+  readAvailable(errFd_, err_);
+  readAvailable(terminalFd_, terminal_);
+}
+
+ChildResult ChildProcess::wait(std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  while (!ended()) {
+    if (Clock::now() >= end) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      reap(status);
+      timedOut_ = true;
+      break;
+    }
+    pollfd fds[2] = {{errFd_, POLLIN, 0}, {terminalFd_, POLLIN, 0}};
+    ::poll(fds, 2, 5);
+    drain();
+  }
+  return result();
+}
+
+ChildResult ChildProcess::traceOpens(const std::function<void(const std::string&)>& onOpen,
+                                     std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  int status = 0;
+  // The first stop is the one after exec; from there on, every system call.
+  if (::waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status)) {
+    reap(status);
+    throw std::runtime_error("the child could not be traced");
+  }
+  ::ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  long deliver = 0;
+  while (Clock::now() < end) {
+    ::ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(deliver));
+    deliver = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    drain();
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      reap(status);
+      return result();
+    }
+    std::string path;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);  // a real signal, passed on
+    } else if (openatEntry(pid_, path)) {
+      onOpen(path);
+    }
+  }
+  return wait(std::chrono::milliseconds(0));
+}
+
+ChildResult ChildProcess::result() const {
+  ChildResult result;
+  result.finished = reaped_ && !timedOut_;
+  if (WIFEXITED(status_)) result.exitStatus = WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+  result.err = err_;
+  result.terminal = terminal_;
+  return result;
+}
+
+}  // namespace droptune::testing
