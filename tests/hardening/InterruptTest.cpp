@@ -1,5 +1,6 @@
 // Real runs on a pseudo-terminal, interrupted by SIGINT or SIGTERM at random
-// moments spread over a whole run. Wherever the signal lands, the drop file
+// moments spread over a whole run or soon after the new content has started.
+// Wherever the signal lands, the drop file
 // holds the old or the new complete content, no temporary file remains, and
 // the terminal is left with its cursor visible. The drop file is large, so a
 // good share of the moments falls into reading and writing it.
@@ -65,6 +66,20 @@ struct Node {
   ChildOptions options() const {
     return {directory.path(), {}, inPlace ? ChildProcess::kNobody : -1, true};
   }
+
+  // Whether the new content has started: the drop file cut for rewriting in
+  // place, or the temporary file beside it.
+  bool rewriteBegun(std::size_t oldSize) const {
+    if (inPlace) {
+      struct stat st {};
+      return ::stat(directory.file("DOOR.SYS").c_str(), &st) == 0 &&
+             static_cast<std::size_t>(st.st_size) != oldSize;
+    }
+    for (const auto& name : directory.names()) {
+      if (name.find(".droptune-") != std::string::npos) return true;
+    }
+    return false;
+  }
 };
 
 struct Tally {
@@ -77,9 +92,13 @@ class InterruptTest : public ::testing::TestWithParam<bool> {
  protected:
   // One interrupted run; keeps the terminal bytes of the first one that the
   // handler ended, to look at them in a real terminal afterwards.
-  void interruptOnce(std::chrono::microseconds delay, int signalNumber) {
+  // With `duringRewrite`, the delay counts from the moment the new content
+  // has started (polled for, until the run ends).
+  void interruptOnce(std::chrono::microseconds delay, bool duringRewrite, int signalNumber) {
     Node node(GetParam());
     ChildProcess child(node.options());
+    while (duringRewrite && !child.ended() && !node.rewriteBegun(before_.size())) {
+    }
     std::this_thread::sleep_for(delay);
     child.signal(signalNumber);
     const ChildResult result = child.wait();
@@ -121,13 +140,17 @@ TEST_P(InterruptTest, DropFileIsOldOrNewAndTheCursorComesBack) {
   const auto seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<long> moment(0, whole.count());
+  // Half the moments anywhere in a run, half soon after the new content has
+  // started, where an interrupt has most to spoil.
+  std::uniform_int_distribution<long> anywhere(0, whole.count());
+  std::uniform_int_distribution<long> soonAfter(0, 300);
   for (int round = 0; round < kRounds; ++round) {
     const int signalNumber = round % 2 == 0 ? SIGINT : SIGTERM;
-    const std::chrono::microseconds delay(moment(random));
+    const bool duringRewrite = round % 4 >= 2;
+    const std::chrono::microseconds delay(duringRewrite ? soonAfter(random) : anywhere(random));
     SCOPED_TRACE("signal " + std::to_string(signalNumber) + " after " +
-                 std::to_string(delay.count()) + " us");
-    interruptOnce(delay, signalNumber);
+                 std::to_string(delay.count()) + " us" + (duringRewrite ? " of the rewrite" : ""));
+    interruptOnce(delay, duringRewrite, signalNumber);
   }
   RecordProperty("wholeRunMicroseconds", static_cast<int>(whole.count()));
   RecordProperty("completed", tally_.completed);

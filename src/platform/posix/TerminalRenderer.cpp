@@ -1,8 +1,5 @@
 #include "platform/posix/TerminalRenderer.h"
 
-#include <optional>
-#include <utility>
-
 #include "base/Cp437.h"
 
 namespace droptune::posix {
@@ -33,26 +30,31 @@ bool isControlOnRawTerminal(std::uint8_t byte) {
   return byte < 0x20 || (byte >= 0x7F && byte <= 0x9F);
 }
 
-using Position = std::pair<int, int>;  // row, column
+// Where the terminal's cursor stands, as far as the renderer knows.
+struct Cursor {
+  bool known = false;
+  int row = 0;
+  int column = 0;
+};
 
-// Where the terminal's cursor stands once `change` is drawn, when that is
-// known. Every glyph takes one cell, so text that ends before the last column
-// leaves the cursor right after it; one that reaches the last column leaves
-// it waiting to wrap, and blank rows end there too.
-std::optional<Position> cursorAfter(const DisplayChange& change, int columns) {
+// The cursor once `change` is drawn. Every glyph takes one cell, so text
+// that ends before the last column leaves the cursor right after it; text
+// that reaches the last column leaves it waiting to wrap, and blank rows end
+// there too.
+Cursor cursorAfter(const DisplayChange& change, int columns) {
   switch (change.kind) {
     case DisplayChange::Kind::kPut: {
       const auto end = static_cast<std::size_t>(change.column) + change.text.size();
-      if (end > static_cast<std::size_t>(columns)) return std::nullopt;
-      return Position{change.row, static_cast<int>(end)};
+      if (end > static_cast<std::size_t>(columns)) return {};
+      return {true, change.row, static_cast<int>(end)};
     }
     case DisplayChange::Kind::kCursor:
-      return Position{change.row, change.column};
+      return {true, change.row, change.column};
     case DisplayChange::Kind::kClear:
     case DisplayChange::Kind::kScrollUp:
       break;
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -67,10 +69,10 @@ std::string TerminalRenderer::takeOver() const { return kHideCursor; }
 // since the banner may move the cursor between them.
 std::string TerminalRenderer::render(const std::vector<DisplayChange>& changes) const {
   std::string bytes;
-  std::optional<Position> cursor;
+  Cursor cursor;
   for (const DisplayChange& change : changes) {
-    const bool alreadyThere = change.kind == DisplayChange::Kind::kCursor &&
-                              cursor == Position{change.row, change.column};
+    const bool alreadyThere = change.kind == DisplayChange::Kind::kCursor && cursor.known &&
+                              cursor.row == change.row && cursor.column == change.column;
     if (!alreadyThere) bytes += renderOne(change);
     cursor = cursorAfter(change, columns_);
   }
