@@ -16,6 +16,7 @@ enum class ErrorPlace : int {
   kReaderLineTooLong = 16,
   kReaderNotOpen = 17,
   kReaderOutOfMemory = 18,
+  kReaderOpenDropFile = 19,
 
   // Text line writer and the safe replacement of a file
   kWriterCreateName = 30,

@@ -1,6 +1,7 @@
 #include "conversion/RunSequence.h"
 
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "base/ErrorNumber.h"
@@ -19,6 +20,16 @@ namespace {
 
 constexpr char kDefaultDropFile[] = "DOOR.SYS";
 
+// A report line on standard error shows control bytes as "?": a typed path
+// must not be able to send escape sequences to whatever shows the log.
+std::string plainLine(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return text + "\n";
+}
+
 Line withoutLeadingBlanks(const std::string& tail) {
   const auto first = tail.find_first_not_of(' ');
   return first == std::string::npos ? Line() : tail.substr(first);
@@ -36,6 +47,8 @@ int RunSequence::run(const std::string& commandTail) {
   } catch (const RunError& failure) {
     return reportRunError(failure.number(), failure.location());
   } catch (const std::bad_alloc&) {
+    return reportRunError(error::kOutOfStringSpace, static_cast<int>(ErrorPlace::kRunOutOfMemory));
+  } catch (const std::length_error&) {
     return reportRunError(error::kOutOfStringSpace, static_cast<int>(ErrorPlace::kRunOutOfMemory));
   }
 }
@@ -67,7 +80,7 @@ void RunSequence::convert(const Line& path, ProgressRow& progress) {
   Line found;
   {
     TextLineReader reader(files_);
-    reader.open(path);
+    reader.open(path, ErrorPlace::kReaderOpenDropFile);
     found = reader.path();
     table.load(reader, progress);
     reader.close();
@@ -89,7 +102,7 @@ int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& pro
   if (!screen_.attached()) {
     std::string text;
     for (const Line& piece : pieces) text += piece;
-    errors_.write(text + "\n");
+    errors_.write(plainLine(text));
   }
   return kMissingDropFileStatus;
 }
@@ -102,7 +115,7 @@ int RunSequence::reportRunError(int number, int location) {
   for (const std::string& item : items) screen_.putText(item, true);
   screen_.release();
   if (!screen_.attached()) {
-    errors_.write(items[0] + items[1] + items[2] + items[3] + "\n");
+    errors_.write(plainLine(items[0] + items[1] + items[2] + items[3]));
   }
   return number;
 }

@@ -19,14 +19,14 @@ TextLineReader::TextLineReader(FileSystem& files) : files_(files) {}
 
 TextLineReader::~TextLineReader() { close(); }
 
-void TextLineReader::open(const Line& name) {
+void TextLineReader::open(const Line& name, ErrorPlace place) {
   if (FileName::isBad(name)) throw RunError(error::kBadFileName, ErrorPlace::kReaderOpenName);
   if (FileName::selectsConsole(name)) {
     throw RunError(error::kBadFileMode, ErrorPlace::kReaderOpenConsole);
   }
   path_ = PathLookup(files_).resolve(name);
   const OpenResult opened = files_.openForReading(path_);
-  raiseIfFailed(opened.error, ErrorPlace::kReaderOpen);
+  raiseIfFailed(opened.error, place);
   handle_ = opened.handle;
   blockOffset_ = 0;
   blockLength_ = 0;

@@ -23,8 +23,8 @@ class TextLineReader {
 
   // Opens an existing file and reads its first block. Raises 64 for an empty
   // name or one holding "*" or "?", 54 for the console device, 53 when the
-  // file does not exist, or the file system's refusal.
-  void open(const Line& name);
+  // file does not exist, or the file system's refusal, at `place`.
+  void open(const Line& name, ErrorPlace place = ErrorPlace::kReaderOpen);
   // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
   bool atEnd();
   // The next line without its end. Raises 62 at the end, 15 for a line longer

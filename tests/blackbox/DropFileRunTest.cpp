@@ -152,6 +152,18 @@ TEST_F(DropFileRunTest, DiskFullWhileWritingKeepsTheOldFileAndReports61) {
   expectOnlyTheNodeFiles();
 }
 
+TEST_F(DropFileRunTest, AClosedStandardOutputDoesNotStopTheRun) {
+  node.write("DOOR.SYS", joinLines(gapLines()));
+  node.write("DOORSYS.CFG", "");
+  ProcessOptions options{node.path(), {}, -1, {}};
+  options.outputReaderGone = true;
+  const ProcessResult result = runDroptune(options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(node.read("DOOR.SYS").substr(0, 4), "L1\r\n");
+  EXPECT_NE(node.read("DOOR.SYS"), joinLines(gapLines()));
+}
+
 TEST_F(DropFileRunTest, FindsTheDropFileWhateverTheCaseAndWritesItBackThere) {
   ASSERT_EQ(::mkdir(node.file("Node7").c_str(), 0755), 0);
   node.write("Node7/DOOR.SYS", joinLines(gapLines()));

@@ -81,6 +81,11 @@ TEST_F(RunTest, WithoutATerminalReportsGoToStandardError) {
   EXPECT_EQ(run.run(), 53);
   EXPECT_EQ(run.errors.bytes(), "Can't find DOOR.SYS in this Directory... Terminating..\n");
 
+  InMemoryRun injected;
+  injected.display.setAttached(false);
+  EXPECT_EQ(injected.run("x\x1b[2J\ny"), 53);
+  EXPECT_EQ(injected.errors.bytes(), "Can't find DOOR.SYS in x?[2J?y... Terminating..\n");
+
   InMemoryRun missingRules;
   missingRules.display.setAttached(false);
   missingRules.files.addFile("DOOR.SYS", drop);

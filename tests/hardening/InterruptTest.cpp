@@ -1,9 +1,8 @@
 // Real runs on a pseudo-terminal, interrupted by SIGINT or SIGTERM at random
-// moments spread over a whole run or soon after the new content has started.
-// Wherever the signal lands, the drop file
-// holds the old or the new complete content, no temporary file remains, and
-// the terminal is left with its cursor visible. The drop file is large, so a
-// good share of the moments falls into reading and writing it.
+// moments: anywhere in a whole run, or soon after the new content has
+// started. Wherever the signal lands, the drop file holds the old or the new
+// complete content, no temporary file remains, and the terminal is left with
+// its cursor visible.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -125,17 +124,21 @@ class InterruptTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(InterruptTest, DropFileIsOldOrNewAndTheCursorComesBack) {
-  // How long a whole run takes here, so the moments cover all of it.
-  Node probe(GetParam());
-  const auto start = Clock::now();
-  ChildProcess clean(probe.options());
-  const ChildResult result = clean.wait();
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  if (result.exitStatus == ChildProcess::kExecRefused || result.exitStatus == 126) {
-    GTEST_SKIP() << "nobody cannot run the program here";
+  // How long a whole run takes here (the quickest of three, as a busy disk
+  // can stretch one), so the moments cover all of it.
+  auto whole = std::chrono::microseconds::max();
+  for (int i = 0; i < 3; ++i) {
+    Node probe(GetParam());
+    const auto start = Clock::now();
+    ChildProcess clean(probe.options());
+    const ChildResult result = clean.wait();
+    whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    if (result.exitStatus == ChildProcess::kExecRefused || result.exitStatus == 126) {
+      GTEST_SKIP() << "nobody cannot run the program here";
+    }
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    ASSERT_EQ(probe.directory.read("DOOR.SYS"), after_);
   }
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
-  ASSERT_EQ(probe.directory.read("DOOR.SYS"), after_);
 
   const auto seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));

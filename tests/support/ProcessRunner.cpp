@@ -43,6 +43,13 @@ void readAll(int outFd, int errFd, std::string& out, std::string& err) {
 [[noreturn]] void execChild(const ProcessOptions& options, int outFd, int errFd) {
   ::setsid();  // no controlling terminal: the screen has nowhere to draw
   ::dup2(outFd, STDOUT_FILENO);
+  if (options.outputReaderGone) {
+    int gone[2];
+    if (::pipe(gone) == 0) {
+      ::close(gone[0]);
+      ::dup2(gone[1], STDOUT_FILENO);
+    }
+  }
   ::dup2(errFd, STDERR_FILENO);
   const int devNull = ::open("/dev/null", O_RDONLY);
   ::dup2(devNull, STDIN_FILENO);

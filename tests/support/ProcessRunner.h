@@ -19,6 +19,7 @@ struct ProcessOptions {
   std::vector<std::string> arguments;    // after the program name
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, -1 for none
   std::vector<std::string> environment;  // extra NAME=VALUE entries
+  bool outputReaderGone = false;         // standard output a pipe nobody reads
 };
 
 // The path of the droptune binary under test.
