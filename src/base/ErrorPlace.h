@@ -17,6 +17,9 @@ enum class ErrorPlace : int {
   kReaderNotOpen = 17,
   kReaderOutOfMemory = 18,
   kReaderOpenDropFile = 19,
+  kReaderAtEndBlock = 20,
+  kReaderAtEndNotOpen = 21,
+  kReaderLineEndBlock = 22,
 
   // Text line writer and the safe replacement of a file
   kWriterCreateName = 30,
@@ -38,6 +41,13 @@ enum class ErrorPlace : int {
   kReplaceKeepOriginal = 47,
   kReplaceInPlaceCut = 48,
   kReplaceResolveLink = 49,
+  kReplaceReadOnly = 50,
+  kReplaceInPlaceOpen = 51,
+  kReplaceKeepOriginalRead = 52,
+  kReplaceInPlaceCommitCut = 53,
+  kReplaceCreateVanished = 54,
+  kReplaceRemoveTemp = 55,
+  kWriterReplaceName = 56,
 
   // Drop-file table
   kTableLine = 60,

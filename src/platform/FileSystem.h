@@ -36,6 +36,7 @@ struct FileStatus {
   unsigned mode = 0;                   // permission bits
   unsigned owner = 0;
   unsigned group = 0;
+  unsigned links = 1;                  // hard links to the file
   int error = 0;
 };
 
@@ -70,8 +71,8 @@ class FileSystem {
   virtual int cutAtPosition(FileHandle handle) = 0;
   // Makes the written bytes durable.
   virtual int flush(FileHandle handle) = 0;
-  // Gives the file the permission bits of `like`, and its owner and group
-  // where the process may (a failure to change the owner is no error).
+  // Gives the file the permission bits, owner and group of `like`; 75 when
+  // the owner or group cannot be given.
   virtual int copyAttributes(FileHandle handle, const FileStatus& like) = 0;
   virtual int close(FileHandle handle) = 0;
 

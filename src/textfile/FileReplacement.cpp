@@ -15,11 +15,6 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string baseNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 FileReplacement::~FileReplacement() {
@@ -39,42 +34,64 @@ std::string FileReplacement::followLinks(const std::string& path) {
 
 void FileReplacement::begin(const std::string& path) {
   target_ = followLinks(path);
-  // Opening for writing changes nothing yet, and tells a read-only file. A
-  // file gone since it was read has nothing to keep: it is written as new.
+  // Opening for writing changes nothing yet, and tells a read-only file.
   const OpenResult probe = files_.openForWriting(target_);
-  if (probe.error != error::kFileNotFound) {
-    raiseIfFailed(probe.error, ErrorPlace::kReplaceCheckWritable);
-    files_.close(probe.handle);
-    status_ = files_.status(target_);
-    raiseIfFailed(status_.error, ErrorPlace::kReplaceStat);
-    // A file nobody may write is read-only, also to a process that could
-    // write it anyway (root), as a read-only file is to everyone on DOS.
-    if ((status_.mode & 0222) == 0) {
-      throw RunError(error::kAccessDenied, ErrorPlace::kReplaceCheckWritable);
-    }
-  } else {
-    status_.error = error::kFileNotFound;
-  }
-  temporary_ = directoryOf(target_) + "." + baseNameOf(target_) + ".droptune-" +
-               files_.uniqueSuffix();
-  const OpenResult temp = files_.createExclusive(temporary_);
-  const bool directoryRefuses =
-      temp.error == error::kAccessDenied || temp.error == error::kWriteProtected;
-  if (directoryRefuses && status_.error == 0) {
-    temporary_.clear();
-    beginInPlace();
+  if (probe.error == error::kFileNotFound) {
+    beginVanished();
     return;
+  }
+  raiseIfFailed(probe.error, ErrorPlace::kReplaceCheckWritable);
+  files_.close(probe.handle);
+  status_ = files_.status(target_);
+  raiseIfFailed(status_.error, ErrorPlace::kReplaceStat);
+  // A file nobody may write is read-only, also to a process that could
+  // write it anyway (root), as a read-only file is to everyone on DOS.
+  if ((status_.mode & 0222) == 0) {
+    throw RunError(error::kAccessDenied, ErrorPlace::kReplaceReadOnly);
+  }
+  // A rename would split hard links apart; in place they all see the change.
+  if (status_.links > 1 || !beginBeside()) beginInPlace();
+}
+
+// A sibling file that will take the original's place. False when that
+// cannot be done here: the directory refuses new files, or the new file
+// cannot have the original's owner (sticky directories, another owner).
+bool FileReplacement::beginBeside() {
+  temporary_ = directoryOf(target_) + ".droptune-" + files_.uniqueSuffix();
+  const OpenResult temp = files_.createExclusive(temporary_);
+  if (temp.error == error::kAccessDenied || temp.error == error::kWriteProtected) {
+    temporary_.clear();
+    return false;
   }
   if (temp.error != 0) temporary_.clear();
   raiseIfFailed(temp.error, ErrorPlace::kReplaceCreateTemp);
   handle_ = temp.handle;
+  active_ = true;
+  const int copied = files_.copyAttributes(handle_, status_);
+  if (copied == error::kAccessDenied) {
+    abandon();
+    temporary_.clear();
+    return false;
+  }
+  raiseIfFailed(copied, ErrorPlace::kReplaceSetMode);
+  return true;
+}
+
+// Gone since it was read: nothing to keep, so it is created as new, with the
+// permissions a new file gets; removed again if the run fails.
+void FileReplacement::beginVanished() {
+  const OpenResult created = files_.createFile(target_);
+  raiseIfFailed(created.error, ErrorPlace::kReplaceCreateVanished);
+  handle_ = created.handle;
+  inPlace_ = true;
+  created_ = true;
   active_ = true;
 }
 
 void FileReplacement::beginInPlace() {
   keepOriginal();
   const OpenResult opened = files_.openForWriting(target_);
-  raiseIfFailed(opened.error, ErrorPlace::kReplaceCheckWritable);
+  raiseIfFailed(opened.error, ErrorPlace::kReplaceInPlaceOpen);
   handle_ = opened.handle;
   inPlace_ = true;
   active_ = true;
@@ -90,7 +107,7 @@ void FileReplacement::keepOriginal() {
         files_.readAt(opened.handle, original_.size(), buffer.data(), buffer.size());
     if (read.error != 0) {
       files_.close(opened.handle);
-      throw RunError(read.error, ErrorPlace::kReplaceKeepOriginal);
+      throw RunError(read.error, ErrorPlace::kReplaceKeepOriginalRead);
     }
     if (read.count == 0) break;
     original_.append(buffer.data(), read.count);
@@ -99,15 +116,8 @@ void FileReplacement::keepOriginal() {
 }
 
 void FileReplacement::commit() {
-  if (inPlace_) {
-    raiseIfFailed(files_.cutAtPosition(handle_), ErrorPlace::kWriterCloseCut);
-    raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
-  } else {
-    raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
-    if (status_.error == 0) {
-      raiseIfFailed(files_.copyAttributes(handle_, status_), ErrorPlace::kReplaceSetMode);
-    }
-  }
+  if (inPlace_) raiseIfFailed(files_.cutAtPosition(handle_), ErrorPlace::kReplaceInPlaceCommitCut);
+  raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
   const int closed = files_.close(handle_);
   handle_ = -1;
   raiseIfFailed(closed, ErrorPlace::kReplaceClose);
@@ -117,9 +127,10 @@ void FileReplacement::commit() {
 
 void FileReplacement::abandon() noexcept {
   active_ = false;
-  if (!inPlace_) {
+  if (!inPlace_ || created_) {
     if (handle_ >= 0) files_.close(handle_);
-    files_.remove(temporary_);
+    handle_ = -1;
+    files_.remove(created_ ? target_ : temporary_);
     return;
   }
   if (handle_ < 0) {

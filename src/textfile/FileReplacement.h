@@ -1,10 +1,12 @@
 #pragma once
 // Replaces a file's content without a moment in which the file is lost or
-// half-written. The new content goes to a sibling file, which commit makes
-// durable, gives the original's permissions and renames over the original
-// in one step; a symbolic link stays a link and its target is replaced.
-// Where the directory refuses a new file, the file is rewritten in place and
-// its original bytes, kept in memory, are put back unless commit is reached.
+// half-written. The new content goes to a sibling file with the original's
+// permissions and owner, which commit makes durable and renames over the
+// original in one step; a symbolic link stays a link and its target is
+// replaced. Where that cannot be done (the directory refuses new files, the
+// owner cannot be kept, the file has further hard links), the file is
+// rewritten in place and its original bytes, kept in memory, are put back
+// unless commit is reached.
 // Destroying an uncommitted replacement leaves the original as it was.
 #include <string>
 
@@ -30,6 +32,8 @@ class FileReplacement {
 
  private:
   std::string followLinks(const std::string& path);
+  bool beginBeside();
+  void beginVanished();
   void beginInPlace();
   void keepOriginal();
   void abandon() noexcept;
@@ -41,6 +45,7 @@ class FileReplacement {
   FileStatus status_;
   FileHandle handle_ = -1;
   bool inPlace_ = false;
+  bool created_ = false;
   bool active_ = false;
 };
 

@@ -82,9 +82,10 @@ std::string PathLookup::resolve(const std::string& path) {
 }
 
 bool PathLookup::findPlainFile(const std::string& pattern) {
-  auto [directory, last] = splitLast(pattern);
-  if (last.empty()) last = "*.*";
-  const std::string dir = resolve(directory);
+  // Not a structured binding: clang before 16 cannot capture one in a lambda.
+  const auto split = splitLast(pattern);
+  const std::string last = split.second.empty() ? "*.*" : split.second;
+  const std::string dir = resolve(split.first);
   std::vector<DirectoryEntry> entries;
   if (files_.listDirectory(dir, entries) != 0) return false;
   return std::any_of(entries.begin(), entries.end(), [&](const DirectoryEntry& e) {

@@ -64,8 +64,8 @@ int TextLineReader::peek(ErrorPlace place) {
 }
 
 bool TextLineReader::atEnd() {
-  requireOpen(ErrorPlace::kReaderNotOpen);
-  const int next = peek(ErrorPlace::kReaderNextBlock);
+  requireOpen(ErrorPlace::kReaderAtEndNotOpen);
+  const int next = peek(ErrorPlace::kReaderAtEndBlock);
   return next == kNoByte || next == kCtrlZ;
 }
 
@@ -80,7 +80,7 @@ Line TextLineReader::readLine() {
     }
     ++nextIndex_;
     if (next == '\r') {
-      if (peek(ErrorPlace::kReaderNextBlock) == '\n') ++nextIndex_;
+      if (peek(ErrorPlace::kReaderLineEndBlock) == '\n') ++nextIndex_;
       return result;
     }
     if (result.size() == kMaxLineLength) {

@@ -39,7 +39,7 @@ void TextLineWriter::create(const Line& name) {
 }
 
 void TextLineWriter::replace(const Line& name) {
-  if (FileName::isBad(name)) throw RunError(error::kBadFileName, ErrorPlace::kWriterCreateName);
+  if (FileName::isBad(name)) throw RunError(error::kBadFileName, ErrorPlace::kWriterReplaceName);
   auto replacement = std::make_unique<FileReplacement>(files_);
   replacement->begin(PathLookup(files_).resolve(name));
   replacement_ = std::move(replacement);
@@ -51,7 +51,6 @@ void TextLineWriter::writeBytes(std::string_view bytes) {
     for (char c : bytes) console_.write(std::string_view(&c, 1));
     return;
   }
-  if (target_ == Target::kNone) throw RunError(error::kNotOpen, ErrorPlace::kWriterNotOpen);
   const FileHandle handle = target_ == Target::kFile ? handle_ : replacement_->handle();
   const IoResult written = files_.write(handle, bytes);
   raiseIfFailed(written.error, ErrorPlace::kWriterWrite);

@@ -50,6 +50,8 @@ std::vector<int> refusalsOf(const std::string& call) {
 bool mayBeGotOver(const std::string& call, int error) {
   if (call == "status" || call == "listDirectory" || call == "close") return true;
   if (call == "openForWriting") return error == error::kFileNotFound;
+  // An owner that cannot be kept on a new file: rewritten in place instead.
+  if (call == "copyAttributes") return error == error::kAccessDenied;
   if (call == "createExclusive") {
     return error == error::kAccessDenied || error == error::kWriteProtected;
   }

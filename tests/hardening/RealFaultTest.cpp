@@ -187,7 +187,7 @@ TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
       {"read-only directory: rewritten in place", 0755, 0666, 0644, 0, "", true},
       {"read-only directory and file", 0755, 0644, 0644, 75,
        report(75, ErrorPlace::kReplaceCheckWritable), false},
-      {"unreadable drop file", 0777, 0600, 0644, 75, report(75, ErrorPlace::kReaderOpen), false},
+      {"unreadable drop file", 0777, 0600, 0644, 75, report(75, ErrorPlace::kReaderOpenDropFile), false},
       {"unreadable rule file", 0777, 0666, 0600, 75, report(75, ErrorPlace::kReaderOpen), false},
       {"directory that cannot be searched", 0700, 0666, 0644, 53,
        "Can't find DOOR.SYS in node/DOOR.SYS... Terminating..\n", false},
@@ -228,16 +228,16 @@ TEST(RealFaultTest, GoneOrChangedBetweenTheCheckAndTheOpen) {
   } cases[] = {
       {"directory removed before the drop file is read", "node/DOOR.SYS",
        [](const TempDirectory& d) { fs::remove_all(d.file("node")); }, 76,
-       report(76, ErrorPlace::kReaderOpen), Names{"DOORSYS.CFG"}},
+       report(76, ErrorPlace::kReaderOpenDropFile), Names{"DOORSYS.CFG"}},
       {"drop file removed before it is read", "node/DOOR.SYS",
        [](const TempDirectory& d) { fs::remove(d.file("node/DOOR.SYS")); }, 53,
-       report(53, ErrorPlace::kReaderOpen), Names{"DOORSYS.CFG", "node"}},
+       report(53, ErrorPlace::kReaderOpenDropFile), Names{"DOORSYS.CFG", "node"}},
       {"drop file turned into a directory before it is read", "node/DOOR.SYS",
        [](const TempDirectory& d) {
          fs::remove(d.file("node/DOOR.SYS"));
          fs::create_directory(d.file("node/DOOR.SYS"));
        },
-       75, report(75, ErrorPlace::kReaderOpen), Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
+       75, report(75, ErrorPlace::kReaderOpenDropFile), Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
       {"directory removed before the drop file is written", "DOORSYS.CFG",
        [](const TempDirectory& d) { fs::remove_all(d.file("node")); }, 76,
        report(76, ErrorPlace::kReplaceCheckWritable), Names{"DOORSYS.CFG"}},
@@ -295,7 +295,7 @@ TEST(RealFaultTest, SymbolicLinksInPlaceOfTheDropFile) {
          fs::create_symlink("real/DOOR.SYS", d.file("DOOR.SYS"));
          ::chmod(d.file("real/DOOR.SYS").c_str(), 0444);
        },
-       75, report(75, ErrorPlace::kReplaceCheckWritable)},
+       75, report(75, ErrorPlace::kReplaceReadOnly)},
       {"a link to a directory", [](const TempDirectory& d) { fs::create_symlink("real", d.file("DOOR.SYS")); },
        53, kMissing},
   };
@@ -331,7 +331,7 @@ TEST(RealFaultTest, ADirectoryInPlaceOfTheDropFileOrTheRuleFile) {
   } cases[] = {
       {"DOOR.SYS is a directory", "DOOR.SYS", {}, 53, kMissing},
       {"DOOR.SYS/ names the directory", "DOOR.SYS", {"DOOR.SYS/"}, 75,
-       report(75, ErrorPlace::kReaderOpen)},
+       report(75, ErrorPlace::kReaderOpenDropFile)},
       {"DOORSYS.CFG is a directory", "DOORSYS.CFG", {}, 75, report(75, ErrorPlace::kReaderOpen)},
   };
   for (const Case& c : cases) {

@@ -51,8 +51,8 @@ TEST_F(ReplaceTest, AFailureBeforeCloseLeavesTheOriginalAndNoTemporary) {
 }
 
 TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
-  // flush, copyAttributes, close, rename: the calls close makes.
-  for (int step = 1; step <= 4; ++step) {
+  // flush, close, rename: the calls close makes.
+  for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE(step);
     MemoryFileSystem fresh;
     fresh.addFile("DOOR.SYS", "old\r\n");

@@ -12,7 +12,6 @@ int errorNumberFor(int errnoValue, bool fileItselfMissing) {
     case ENOENT: return fileItselfMissing ? error::kFileNotFound : error::kPathNotFound;
     case ENOTDIR:
     case ELOOP: return error::kPathNotFound;
-    case ENAMETOOLONG: return error::kBadFileName;
     case EMFILE:
     case ENFILE: return error::kTooManyFiles;
     case EACCES:

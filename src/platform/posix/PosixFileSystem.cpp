@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
+#include <exception>
 #include <random>
 
 #include "platform/posix/ErrnoMapping.h"
@@ -148,8 +150,11 @@ int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
   struct stat st {};
   if (::fstat(handle, &st) != 0) return lastError();
   if (st.st_uid != like.owner || st.st_gid != like.group) {
-    // Only a privileged process may give a file away; then it should.
-    [[maybe_unused]] const int ignored = ::fchown(handle, like.owner, like.group);
+    // Giving a file away takes privilege; a group of one's own does not.
+    if (::fchown(handle, like.owner, like.group) != 0 &&
+        (st.st_uid != like.owner || ::fchown(handle, static_cast<uid_t>(-1), like.group) != 0)) {
+      return errorNumberFor(EPERM);
+    }
   }
   if (::fchmod(handle, like.mode & 07777) != 0) return lastError();
   return 0;
@@ -176,6 +181,7 @@ FileStatus PosixFileSystem::status(const std::string& path) {
   result.mode = st.st_mode & 07777;
   result.owner = st.st_uid;
   result.group = st.st_gid;
+  result.links = static_cast<unsigned>(st.st_nlink);
   return result;
 }
 
@@ -232,9 +238,13 @@ void PosixFileSystem::forgetTemporary(const std::string& path) {
 }
 
 std::string PosixFileSystem::uniqueSuffix() {
-  std::random_device random;
-  return std::to_string(::getpid()) + "-" + std::to_string(++counter_) + "-" +
-         std::to_string(random());
+  unsigned salt = 0;
+  try {
+    salt = std::random_device()();
+  } catch (const std::exception&) {
+    salt = static_cast<unsigned>(::time(nullptr));  // the pid keeps it apart from others
+  }
+  return std::to_string(::getpid()) + "-" + std::to_string(++counter_) + "-" + std::to_string(salt);
 }
 
 }  // namespace droptune::posix

@@ -48,7 +48,7 @@ TEST_F(PosixFileSystemTest, RefusalsMapToTheProgramsNumbers) {
   EXPECT_EQ(files.openForReading(dir.file("D")).error, error::kAccessDenied);
   EXPECT_EQ(files.openForWriting(dir.file("D")).error, error::kAccessDenied);
   EXPECT_EQ(files.createFile(dir.file("nodir/F")).error, error::kPathNotFound);
-  EXPECT_EQ(files.openForReading(dir.file(std::string(300, 'n'))).error, error::kBadFileName);
+  EXPECT_EQ(files.openForReading(dir.file(std::string(300, 'n'))).error, error::kAccessDenied);
   if (::geteuid() != 0) {  // root may write anything
     EXPECT_EQ(files.openForWriting(dir.file("RO")).error, error::kAccessDenied);
   }

@@ -1,0 +1,63 @@
+// What a rewrite keeps of the drop file besides its content: owner, group,
+// permissions and hard links, also when another user runs droptune.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/ChildProcess.h"
+#include "support/DropFileText.h"
+#include "support/ProcessRunner.h"
+#include "support/TempDirectory.h"
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+
+std::string rewrittenGap() {
+  auto lines = gapLines();
+  lines[22] = "";
+  lines[23] = "0";
+  return joinLines(lines);
+}
+
+TEST(KeepingTheFileRunTest, HardLinksAllSeeTheNewContent) {
+  TempDirectory node;
+  node.write("DOOR.SYS", joinLines(gapLines()));
+  node.write("DOORSYS.CFG", "");
+  ASSERT_EQ(::link(node.file("DOOR.SYS").c_str(), node.file("COPY.SYS").c_str()), 0);
+  EXPECT_EQ(runDroptune({node.path(), {}, -1, {}}).exitStatus, 0);
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenGap());
+  EXPECT_EQ(node.read("COPY.SYS"), rewrittenGap());
+}
+
+// Another user may write the file but could not give a new file its owner:
+// the file is rewritten in place and keeps owner and permissions.
+TEST(KeepingTheFileRunTest, AnotherUsersWritableFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  for (unsigned directoryMode : {01777u, 0777u}) {
+    SCOPED_TRACE(directoryMode);
+    TempDirectory root;
+    ::chmod(root.path().c_str(), 0755);
+    const std::string node = root.file("node");
+    ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+    root.write("node/DOOR.SYS", joinLines(gapLines()));
+    root.write("node/DOORSYS.CFG", "");
+    ::chmod(root.file("node/DOOR.SYS").c_str(), 0666);
+    ::chmod(node.c_str(), directoryMode);
+    ChildProcess child({node, {}, ChildProcess::kNobody});
+    const ChildResult result = child.wait();
+    if (result.exitStatus == ChildProcess::kExecRefused) GTEST_SKIP() << "nobody cannot run it";
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(root.read("node/DOOR.SYS"), rewrittenGap());
+    struct stat st {};
+    ASSERT_EQ(::stat(root.file("node/DOOR.SYS").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(root.names(), std::vector<std::string>{"node"});
+  }
+}
+
+}  // namespace
+}  // namespace droptune
