@@ -2,8 +2,10 @@
 // file system with the screen model. Either the drop file is rewritten to
 // exactly 52 lines, each ending in CR LF, and nothing else changes; or the
 // run ends in its one report (or the missing-file message) and the drop file
-// is byte for byte what it was. No file stays open, no temporary file stays,
-// the screen never draws outside its grid and gives the cursor back.
+// is byte for byte what it was. The one report that can follow a complete
+// rewrite is error 5 for the DONE marker on a display narrower than its
+// column. No file stays open, no temporary file stays, the screen never
+// draws outside its grid and gives the cursor back.
 //
 // Input: an 8-byte header, then the drop file, then the rule file.
 //   0  bits 0-1: the argument ("", "door.sys", "  DOOR.SYS", "node/door.sys")
@@ -130,7 +132,12 @@ void runOnce(const Setting& s) {
     require(errors.bytes().empty(), "nothing said after a rewrite");
     return;
   }
-  require(now == s.drop, "after a failure the drop file is what it was");
+  if (now != s.drop) {
+    // The DONE marker's fixed column 36 comes after the rewrite.
+    require(status == error::kBadArgument && s.columns < 36,
+            "after a failure the drop file is what it was");
+    checkRewritten(now);
+  }
   if (s.detached) {
     checkSaid(errors.bytes(), status);
   } else {

@@ -146,11 +146,13 @@ std::size_t TextScreen::indexOf(int row, int column) const {
 }
 
 void TextScreen::reset(int rows, int columns) {
+  // The cells first: should they not fit in memory, the old size still
+  // describes the grid the report is then written on.
+  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+                Cell{' ', kStartAttribute});
   rows_ = rows;
   columns_ = columns;
   attribute_ = kStartAttribute;
-  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
-                Cell{' ', kStartAttribute});
   cursorRow_ = 1;
   cursorColumn_ = 1;
   wrapPending_ = false;

@@ -13,6 +13,8 @@ namespace droptune::posix {
 namespace {
 
 constexpr char kControllingTerminal[] = "/dev/tty";
+// No real terminal is larger; a bigger claim would only cost gigabytes.
+constexpr int kLargestSide = 1000;
 
 int openDevice(const std::string& device) {
   return ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -22,7 +24,7 @@ DisplayStart startOf(int descriptor) {
   DisplayStart start;
   winsize size{};
   if (descriptor >= 0 && ::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
-      size.ws_col > 0) {
+      size.ws_col > 0 && size.ws_row <= kLargestSide && size.ws_col <= kLargestSide) {
     start.rows = size.ws_row;
     start.columns = size.ws_col;
   }
