@@ -35,10 +35,18 @@ std::string ruleFile(std::int64_t rules) {
   for (std::int64_t rule = 0; rule < rules; ++rule) {
     const std::string slot = std::to_string(1 + (rule / 4) % 52);
     switch (rule % 4) {
-      case 0: text += slot + "\r\n*\r\n" + value(rule) + "\r\n"; break;
-      case 1: text += slot + "\r\n" + value(rule - 1) + "\r\n" + value(rule) + "\r\n"; break;
-      case 2: text += slot + "\r\nnomatch\r\n" + value(rule) + "\r\n"; break;
-      default: text += "\r\nunused\r\nunused\r\n"; break;
+      case 0:
+        text += slot + "\r\n*\r\n" + value(rule) + "\r\n";
+        break;
+      case 1:
+        text += slot + "\r\n" + value(rule - 1) + "\r\n" + value(rule) + "\r\n";
+        break;
+      case 2:
+        text += slot + "\r\nnomatch\r\n" + value(rule) + "\r\n";
+        break;
+      default:
+        text += "\r\nunused\r\nunused\r\n";
+        break;
     }
   }
   return text;
@@ -62,9 +70,9 @@ void BM_ApplyRules(benchmark::State& state) {
   }
   const auto marks = static_cast<double>(display.batches() - batchesBefore);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * rules);
-  state.counters["per_rule"] = benchmark::Counter(
-      static_cast<double>(rules),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_rule"] =
+      benchmark::Counter(static_cast<double>(rules), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
   state.counters["marks_per_rule"] =
       marks / static_cast<double>(state.iterations()) / static_cast<double>(rules);
 }

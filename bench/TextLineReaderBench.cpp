@@ -45,8 +45,7 @@ std::int64_t readAllLines(FileSystem& files, const Line& name) {
 }
 
 // The same file in large blocks through the same file-system interface.
-std::int64_t readLargeBlocks(FileSystem& files, const std::string& path,
-                             std::vector<char>& block) {
+std::int64_t readLargeBlocks(FileSystem& files, const std::string& path, std::vector<char>& block) {
   const OpenResult opened = files.openForReading(path);
   if (opened.error != 0) return 0;
   std::uint64_t offset = 0;

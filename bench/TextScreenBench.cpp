@@ -48,9 +48,7 @@ void BM_MarksAlongTheBar(benchmark::State& state) {
   }
   setCounters(state, display.bytes() - start - moveBytes);
 }
-BENCHMARK(BM_MarksAlongTheBar)
-    ->ArgsProduct({{0, 1}, {0xB1, 'C'}})
-    ->ArgNames({"utf8", "mark"});
+BENCHMARK(BM_MarksAlongTheBar)->ArgsProduct({{0, 1}, {0xB1, 'C'}})->ArgNames({"utf8", "mark"});
 
 // Marks that run on past the bar, wrap and scroll the screen, as a file of
 // many rules makes them; the scrolls' bytes are shared out over the marks.

@@ -6,12 +6,14 @@
 #      terminal) beside `cat DOOR.SYS` and the `sed -i` a sysop would write;
 #   3. rule files of a thousand to a million rules: wall time and peak memory.
 # Ends with the targets and whether this run met them. Never run by the tests.
-# Usage: bash bench/run.sh   (build directory: $BUILD_DIR, default build/bench)
+# Usage: bash bench/run.sh   (build directory $BUILD_DIR, default build/bench;
+#        $ROUNDS and $RUNS set the rounds of the typical node and their runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${BUILD_DIR:-build/bench}
-runs=${RUNS:-200}
+runs=${RUNS:-100}      # runs of each command in a round
+rounds=${ROUNDS:-5}
 
 install_missing() {
   local missing=() package
@@ -55,12 +57,16 @@ csv_value() {
     $1 == name && (column in at) { print $(at[column]); exit }' "$1"
 }
 
-# The largest value of `column` over the rows whose name starts with `prefix`.
+# The largest value of `column` over the median rows whose name starts with
+# `prefix`.
 csv_max() {
   awk -F, -v OFS=, -v prefix="$2" -v column="$3" '
     { for (i = 1; i <= NF; i++) gsub(/^"|"$/, "", $i) }
     /^name,/ { for (i = 1; i <= NF; i++) at[$i] = i; next }
-    index($1, prefix) == 1 && (!seen || $(at[column]) + 0 > max) { max = $(at[column]) + 0; seen = 1 }
+    index($1, prefix) == 1 && $1 ~ /_median$/ && (!seen || $(at[column]) + 0 > max) {
+      max = $(at[column]) + 0
+      seen = 1
+    }
     END { printf "%.1f", max }' "$1"
 }
 
@@ -71,21 +77,23 @@ verdict() { if at_most "$1" "$2"; then echo met; else echo MISSED; fi; }
 # --- 1. the parts -------------------------------------------------------------
 
 echo "== Google Benchmark programs =="
+# Five repetitions of each benchmark; the figures are their medians.
 for program in "${programs[@]}"; do
-  "$build/bench/$program" --benchmark_out="$work/$program.csv" --benchmark_out_format=csv
+  "$build/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/$program.csv" --benchmark_out_format=csv
 done
 # Google Benchmark's CSV starts after its context lines.
 for program in "${programs[@]}"; do
   sed -i -n '/^name,/,$p' "$work/$program.csv"
 done
 
-reader_disk=$(csv_value "$work/TextLineReaderBench.csv" BM_LineReaderOnDisk real_time)
-reader_memory=$(csv_value "$work/TextLineReaderBench.csv" BM_LineReaderInMemory real_time)
-reader_floor=$(csv_value "$work/TextLineReaderBench.csv" BM_LargeBlocksOnDiskFloor real_time)
+reader_disk=$(csv_value "$work/TextLineReaderBench.csv" BM_LineReaderOnDisk_median real_time)
+reader_memory=$(csv_value "$work/TextLineReaderBench.csv" BM_LineReaderInMemory_median real_time)
+reader_floor=$(csv_value "$work/TextLineReaderBench.csv" BM_LargeBlocksOnDiskFloor_median real_time)
 
 per_rule=()  # nanoseconds; the counter is in seconds
 for rules in 1000 10000 100000 1000000; do
-  seconds=$(csv_value "$work/RuleFileBench.csv" "BM_ApplyRules/$rules" per_rule)
+  seconds=$(csv_value "$work/RuleFileBench.csv" "BM_ApplyRules/${rules}_median" per_rule)
   per_rule+=("$(awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1e9 }')")
 done
 per_rule_spread=$(printf '%s\n' "${per_rule[@]}" |
@@ -129,13 +137,27 @@ done
   { echo "droptune and the sed floor disagree on lines 1-22" >&2; exit 1; }
 
 echo "== a typical node: 52-line drop file, 20 rules, no terminal =="
-# setsid: no controlling terminal, as a BBS starts a door from its service.
-(cd "$node" && setsid -w hyperfine -N --style basic --warmup 20 --runs "$runs" \
-  --export-csv "$work/typical.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
-  -n droptune "$droptune" -n cat 'cat DOOR.SYS' -n 'sed -i' 'sed -i -f DOORSYS.SED DOOR.SYS')
-typical=$(csv_value "$work/typical.csv" droptune median)
-cat_floor=$(csv_value "$work/typical.csv" cat median)
-sed_floor=$(csv_value "$work/typical.csv" 'sed -i' median)
+# Rounds of all three commands in turn, so a burst of load elsewhere on the
+# machine falls on every command alike; each figure is the median of the
+# rounds' medians. setsid: no controlling terminal, as a BBS starts a door
+# from its service.
+for round in $(seq "$rounds"); do
+  (cd "$node" && setsid -w hyperfine -N --style basic --warmup 10 --runs "$runs" \
+    --export-csv "$work/typical.$round.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
+    -n droptune "$droptune" -n cat 'cat DOOR.SYS' -n 'sed -i' 'sed -i -f DOORSYS.SED DOOR.SYS' \
+    >/dev/null 2>&1) || { echo "hyperfine failed in round $round" >&2; exit 1; }
+  awk -F, -v round="$round" 'NR > 1 { line = line sprintf("  %s %.2f ms", $1, $4 * 1000) }
+    END { print "round " round ", medians:" line }' "$work/typical.$round.csv"
+done
+median_of_rounds() {
+  local round
+  for round in $(seq "$rounds"); do csv_value "$work/typical.$round.csv" "$1" median; done |
+    sort -g | awk '{ v[NR] = $1 }
+      END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+typical=$(median_of_rounds droptune)
+cat_floor=$(median_of_rounds cat)
+sed_floor=$(median_of_rounds 'sed -i')
 
 # --- 3. many rules --------------------------------------------------------------
 
@@ -166,17 +188,22 @@ measure_run() {
 
 echo "== rule files of 20 to a million rules: wall time and peak memory =="
 printf '%10s %10s %12s %10s\n' rules wall/s per-rule/ns peak/KiB
-read -r wall20 peak20 < <(measure_run "$node")
+measure_run "$node" >"$work/measured"
+read -r wall20 peak20 <"$work/measured"
 printf '%10s %10s %12s %10s\n' 20 "$wall20" - "$peak20"
-declare -A wall peak
-for rules in 1000 1000000; do
+declare -A wall peak per_rule_process
+for rules in 1000 100000 1000000; do
   dir=$work/rules-$rules
   mkdir -p "$dir"
   cp examples/node/DOOR.SYS "$dir/DOOR.ORIG"
   rule_file "$rules" >"$dir/DOORSYS.CFG"
-  read -r wall[$rules] peak[$rules] < <(measure_run "$dir")
-  printf '%10s %10s %12s %10s\n' "$rules" "${wall[$rules]}" \
-    "$(awk -v w="${wall[$rules]}" -v b="$wall20" -v n="$rules" 'BEGIN { printf "%.0f", (w - b) / n * 1e9 }')" \
+  measure_run "$dir" >"$work/measured"
+  read -r "wall[$rules]" "peak[$rules]" <"$work/measured"
+  # Below half a second the start of the process and the clock's 10 ms steps
+  # hide the rules.
+  per_rule_process[$rules]=$(awk -v w="${wall[$rules]}" -v b="$wall20" -v n="$rules" \
+    'BEGIN { if (w < 0.5) print "-"; else printf "%.0f", (w - b) / n * 1e9 }')
+  printf '%10s %10s %12s %10s\n' "$rules" "${wall[$rules]}" "${per_rule_process[$rules]}" \
     "${peak[$rules]}"
 done
 big=$work/rules-1000000
@@ -190,13 +217,16 @@ echo
 echo "== figures of this run, as ratios =="
 printf '%-58s %s\n' \
   "line reader, 128-byte block, disk / large-block read" "$(ratio "$reader_disk" "$reader_floor")" \
-  "line reader, 128-byte block, in memory / large-block read" "$(ratio "$reader_memory" "$reader_floor")" \
+  "line reader, 128-byte block, in memory / large-block read" \
+  "$(ratio "$reader_memory" "$reader_floor")" \
   "typical node / cat DOOR.SYS" "$(ratio "$typical" "$cat_floor")" \
   "typical node / sed -i" "$(ratio "$typical" "$sed_floor")" \
   "a million rules / cat of that rule file" "$(ratio "${wall[1000000]}" "$big_cat")" \
   "peak memory, a million rules / 20 rules" "$(ratio "${peak[1000000]}" "$peak20")" \
   "peak memory, a million rules / a thousand rules" "$(ratio "${peak[1000000]}" "${peak[1000]}")"
 printf 'applyTo, ns per rule at 10^3 10^4 10^5 10^6 rules: %s\n' "${per_rule[*]}"
+printf 'whole process, ns per rule at 10^5 10^6 rules: %s %s\n' \
+  "${per_rule_process[100000]}" "${per_rule_process[1000000]}"
 printf 'bytes sent per mark: %s along the bar, %s while scrolling\n' "$bar_bytes" "$scroll_bytes"
 
 echo

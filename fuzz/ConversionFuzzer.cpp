@@ -34,10 +34,9 @@ namespace droptune::fuzz {
 namespace {
 
 constexpr std::size_t kHeader = 8;
-constexpr std::array<int, 8> kRefusals = {error::kFileNotFound, error::kPathNotFound,
-                                          error::kAccessDenied, error::kWriteProtected,
-                                          error::kDiskFull,     error::kMediaError,
-                                          error::kTooManyFiles, error::kBadHandle};
+constexpr std::array<int, 8> kRefusals = {
+    error::kFileNotFound, error::kPathNotFound, error::kAccessDenied, error::kWriteProtected,
+    error::kDiskFull,     error::kMediaError,   error::kTooManyFiles, error::kBadHandle};
 
 struct Setting {
   int argument;
@@ -51,14 +50,25 @@ struct Setting {
 Setting settingFrom(const std::uint8_t* data, std::size_t size) {
   std::array<std::uint8_t, kHeader> head{};
   for (std::size_t i = 0; i < kHeader && i < size; ++i) head[i] = data[i];
-  const std::string body = size > kHeader
-                               ? std::string(reinterpret_cast<const char*>(data) + kHeader, size - kHeader)
-                               : std::string();
+  const std::string body =
+      size > kHeader ? std::string(reinterpret_cast<const char*>(data) + kHeader, size - kHeader)
+                     : std::string();
   const std::size_t dropLength = std::min<std::size_t>(head[6] | (head[7] << 8), body.size());
   const auto bit = [&](int n) { return ((head[0] >> n) & 1) != 0; };
-  return {head[0] & 3, bit(2), bit(3), bit(4), bit(5), bit(6), bit(7), head[1],
-          head[2] == 0 ? 25 : head[2], head[3] == 0 ? 80 : head[3], head[4],
-          kRefusals[head[5] % kRefusals.size()], body.substr(0, dropLength), body.substr(dropLength)};
+  return {head[0] & 3,
+          bit(2),
+          bit(3),
+          bit(4),
+          bit(5),
+          bit(6),
+          bit(7),
+          head[1],
+          head[2] == 0 ? 25 : head[2],
+          head[3] == 0 ? 80 : head[3],
+          head[4],
+          kRefusals[head[5] % kRefusals.size()],
+          body.substr(0, dropLength),
+          body.substr(dropLength)};
 }
 
 const char* const kArguments[] = {"", "door.sys", "  DOOR.SYS", "node/door.sys"};
@@ -98,7 +108,8 @@ void checkRewritten(const std::string& bytes) {
 
 // A detached run says what happened on standard error, as one line.
 void checkSaid(const std::string& said, int status) {
-  if (status == RunSequence::kMissingDropFileStatus && said.starts_with("Can't find DOOR.SYS in ")) {
+  if (status == RunSequence::kMissingDropFileStatus &&
+      said.starts_with("Can't find DOOR.SYS in ")) {
     require(said.find('\n') == said.size() - 1, "the message is one line");
     return;
   }

@@ -3,10 +3,10 @@
 // value rounded to single precision and then to the nearest integer, halves
 // to even, or error 6 outside 16 bits. A plain integer text, and one made
 // from the input's first bytes in each base and form, gives that integer.
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <string>
 

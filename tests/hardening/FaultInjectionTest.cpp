@@ -24,8 +24,8 @@ using namespace droptune::testing;
 std::vector<int> refusalsOf(const std::string& call) {
   using namespace droptune::error;
   if (call == "openForReading" || call == "openForWriting") {
-    return {kFileNotFound, kPathNotFound, kAccessDenied, kTooManyFiles, kOutOfMemory,
-            kDeviceUnavailable, kWriteProtected, kDiskNotReady, kMediaError, kDeviceIo};
+    return {kFileNotFound,      kPathNotFound,   kAccessDenied, kTooManyFiles, kOutOfMemory,
+            kDeviceUnavailable, kWriteProtected, kDiskNotReady, kMediaError,   kDeviceIo};
   }
   if (call == "createExclusive" || call == "createFile") {
     return {kPathNotFound, kAccessDenied, kWriteProtected, kTooManyFiles, kDiskFull, kMediaError};
@@ -37,7 +37,8 @@ std::vector<int> refusalsOf(const std::string& call) {
   }
   if (call == "flush" || call == "close") return {kMediaError, kDiskFull, kBadHandle};
   if (call == "copyAttributes") return {kAccessDenied, kWriteProtected};
-  if (call == "rename") return {kAccessDenied, kWriteProtected, kAcrossDevices, kDiskFull, kMediaError};
+  if (call == "rename")
+    return {kAccessDenied, kWriteProtected, kAcrossDevices, kDiskFull, kMediaError};
   if (call == "remove") return {kAccessDenied, kWriteProtected, kMediaError};
   // status, readLink, listDirectory
   return {kFileNotFound, kPathNotFound, kAccessDenied, kMediaError, kDiskNotReady};
@@ -62,6 +63,7 @@ std::string callKind(const std::string& entry) { return entry.substr(0, entry.fi
 
 struct Scenario {
   const char* name;
+  bool inPlace;  // the directory refuses new files
   std::string tail;
   std::string dropPath;  // where the drop file is read through
   std::function<void(MemoryFileSystem&)> setUp;
@@ -69,29 +71,32 @@ struct Scenario {
 
 const std::string kDrop = joinLines(gapLines());
 // Rules that read in more than one block and change two lines.
-const std::string kRules = "7\r\nl7\r\nSeven\r\n30\r\n*\r\nthirty\r\n" + std::string(120, ' ') +
-                           "\r\n\r\n\r\n";
+const std::string kRules =
+    "7\r\nl7\r\nSeven\r\n30\r\n*\r\nthirty\r\n" + std::string(120, ' ') + "\r\n\r\n\r\n";
+
+// Names the scenario in the test's output.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 std::vector<Scenario> scenarios() {
   return {
-      {"plain node", "", "DOOR.SYS",
+      {"PlainNode", false, "", "DOOR.SYS",
        [](MemoryFileSystem& files) {
          files.addFile("DOOR.SYS", kDrop, 0640);
          files.addFile("DOORSYS.CFG", kRules);
        }},
-      {"path in other case", "  node1/door.sys", "Node1/DOOR.SYS",
+      {"PathInOtherCase", false, "  node1/door.sys", "Node1/DOOR.SYS",
        [](MemoryFileSystem& files) {
          files.addDirectory("Node1");
          files.addFile("Node1/DOOR.SYS", kDrop);
          files.addFile("DOORSYS.CFG", kRules);
        }},
-      {"read-only directory", "", "DOOR.SYS",
+      {"ReadOnlyDirectory", true, "", "DOOR.SYS",
        [](MemoryFileSystem& files) {
          files.addFile("DOOR.SYS", kDrop);
          files.addFile("DOORSYS.CFG", kRules);
          files.setReadOnlyDirectory("");
        }},
-      {"linked drop file", "", "DOOR.SYS",
+      {"LinkedDropFile", false, "", "DOOR.SYS",
        [](MemoryFileSystem& files) {
          files.addDirectory("real");
          files.addFile("real/DOOR.SYS", kDrop);
@@ -135,15 +140,15 @@ int reportedNumber(const std::string& text) {
 struct Fault {
   int call;
   std::string kind;
-  int error;       // what the file system reports
-  int expected;    // the number the report must carry
+  int error;     // what the file system reports
+  int expected;  // the number the report must carry
   bool shortWrite;
 };
 
 void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault& fault) {
-  SCOPED_TRACE(std::string(scenario.name) + ": call " + std::to_string(fault.call) + " " +
-               fault.kind + (fault.shortWrite ? " takes no bytes" : " fails with " +
-                                                                      std::to_string(fault.error)));
+  SCOPED_TRACE(
+      "call " + std::to_string(fault.call) + " " + fault.kind +
+      (fault.shortWrite ? " takes no bytes" : " fails with " + std::to_string(fault.error)));
   InMemoryRun run;
   scenario.setUp(run.files);
   run.display.setAttached(false);
@@ -177,47 +182,60 @@ void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault
   }
 }
 
-TEST(FaultInjectionTest, EveryCallFailingWithEachRefusalEndsInOneCleanReport) {
-  for (const Scenario& scenario : scenarios()) {
-    const Probe clean = probe(scenario);
-    for (int call = 1; call <= static_cast<int>(clean.calls.size()); ++call) {
-      const std::string kind = callKind(clean.calls[call - 1]);
-      for (int error : refusalsOf(kind)) {
-        expectOneCleanEnd(scenario, clean, {call, kind, error, error, false});
-      }
-      if (kind == "write") expectOneCleanEnd(scenario, clean, {call, kind, 0, error::kDiskFull, true});
+class FaultInjectionTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FaultInjectionTest, EveryCallFailingWithEachRefusalEndsInOneCleanReport) {
+  const Scenario& scenario = GetParam();
+  const Probe clean = probe(scenario);
+  for (int call = 1; call <= static_cast<int>(clean.calls.size()); ++call) {
+    const std::string kind = callKind(clean.calls[call - 1]);
+    for (int error : refusalsOf(kind)) {
+      expectOneCleanEnd(scenario, clean, {call, kind, error, error, false});
     }
+    if (kind == "write")
+      expectOneCleanEnd(scenario, clean, {call, kind, 0, error::kDiskFull, true});
   }
 }
 
 // A disk that stops answering at some call and refuses everything after it,
 // the clean-up included. Where the new content goes to a temporary file, the
-// drop file itself is never touched before the rename, so it survives; a
+// drop file itself is not touched before the rename, so it survives; the
 // temporary file may stay, since removing it is refused too. (An in-place
 // rewrite cannot survive this: its only copy of the old bytes is in memory.)
-TEST(FaultInjectionTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
-  for (const Scenario& scenario : scenarios()) {
-    if (std::string(scenario.name) == "read-only directory") continue;
-    const Probe clean = probe(scenario);
-    const int calls = static_cast<int>(clean.calls.size());
-    for (int error : {error::kMediaError, error::kDiskNotReady}) {
-      for (int from = 1; from <= calls; ++from) {
-        SCOPED_TRACE(std::string(scenario.name) + ": every call from " + std::to_string(from) +
-                     " fails with " + std::to_string(error));
-        InMemoryRun run;
-        scenario.setUp(run.files);
-        run.display.setAttached(false);
-        for (int call = from; call <= calls + 20; ++call) run.files.failCall(call, error);
-        const int status = run.run(scenario.tail);
-        const std::string now = run.files.contents(scenario.dropPath);
-        EXPECT_TRUE(now == kDrop || (status == 0 && now == clean.rewritten));
-        EXPECT_EQ(run.files.openCount(), 0);
-        const std::string& said = run.errors.bytes();
-        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one report or message: " << said;
-      }
+class DyingDiskTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(DyingDiskTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
+  const Scenario& scenario = GetParam();
+  const Probe clean = probe(scenario);
+  const int calls = static_cast<int>(clean.calls.size());
+  for (int error : {error::kMediaError, error::kDiskNotReady}) {
+    for (int from = 1; from <= calls; ++from) {
+      SCOPED_TRACE("every call from " + std::to_string(from) + " fails with " +
+                   std::to_string(error));
+      InMemoryRun run;
+      scenario.setUp(run.files);
+      run.display.setAttached(false);
+      for (int call = from; call <= calls + 20; ++call) run.files.failCall(call, error);
+      const int status = run.run(scenario.tail);
+      const std::string now = run.files.contents(scenario.dropPath);
+      EXPECT_TRUE(now == kDrop || (status == 0 && now == clean.rewritten));
+      EXPECT_EQ(run.files.openCount(), 0);
+      const std::string& said = run.errors.bytes();
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << "one report or message: " << said;
     }
   }
 }
+
+std::vector<Scenario> temporaryFileScenarios() {
+  auto all = scenarios();
+  std::erase_if(all, [](const Scenario& s) { return s.inPlace; });
+  return all;
+}
+
+const auto kScenarioName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Runs, FaultInjectionTest, ::testing::ValuesIn(scenarios()), kScenarioName);
+INSTANTIATE_TEST_SUITE_P(Runs, DyingDiskTest, ::testing::ValuesIn(temporaryFileScenarios()),
+                         kScenarioName);
 
 }  // namespace
 }  // namespace droptune

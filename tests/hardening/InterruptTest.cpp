@@ -132,7 +132,8 @@ TEST_P(InterruptTest, DropFileIsOldOrNewAndTheCursorComesBack) {
     const auto start = Clock::now();
     ChildProcess clean(probe.options());
     const ChildResult result = clean.wait();
-    whole = std::min(whole, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    whole = std::min(whole,
+                     std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
     if (result.exitStatus == ChildProcess::kExecRefused || result.exitStatus == 126) {
       GTEST_SKIP() << "nobody cannot run the program here";
     }

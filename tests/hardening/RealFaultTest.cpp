@@ -37,15 +37,17 @@ std::string rewritten(std::vector<std::string> lines) {
 }
 
 std::string report(int number, ErrorPlace place) {
-  return "Error " + std::to_string(number) + " at pgm-ctr: " +
-         std::to_string(static_cast<int>(place)) + "\n";
+  return "Error " + std::to_string(number) +
+         " at pgm-ctr: " + std::to_string(static_cast<int>(place)) + "\n";
 }
 
-void collect(const fs::path& directory, const std::string& prefix, std::vector<std::string>& names) {
+void collect(const fs::path& directory, const std::string& prefix,
+             std::vector<std::string>& names) {
   for (const auto& entry : fs::directory_iterator(directory)) {
     const std::string name = prefix + entry.path().filename().string();
     names.push_back(name);
-    if (fs::is_directory(fs::symlink_status(entry.path()))) collect(entry.path(), name + "/", names);
+    if (fs::is_directory(fs::symlink_status(entry.path())))
+      collect(entry.path(), name + "/", names);
   }
 }
 
@@ -93,7 +95,8 @@ std::string readFile(const std::string& path) {
 
 // Fills the disk under `directory` until only `pages` pages are free.
 void fillDisk(const std::string& directory, int pages) {
-  for (int i = 0; i < pages; ++i) writeFile(directory + "/spare" + std::to_string(i), std::string(kPage, 's'));
+  for (int i = 0; i < pages; ++i)
+    writeFile(directory + "/spare" + std::to_string(i), std::string(kPage, 's'));
   const int fd = ::open((directory + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
   const std::string block(kPage, 'f');
   while (::write(fd, block.data(), block.size()) > 0) {
@@ -183,11 +186,13 @@ TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
     std::string err;
     bool rewritten;
   } cases[] = {
-      {"read-only drop file", 0777, 0644, 0644, 75, report(75, ErrorPlace::kReplaceCheckWritable), false},
+      {"read-only drop file", 0777, 0644, 0644, 75, report(75, ErrorPlace::kReplaceCheckWritable),
+       false},
       {"read-only directory: rewritten in place", 0755, 0666, 0644, 0, "", true},
       {"read-only directory and file", 0755, 0644, 0644, 75,
        report(75, ErrorPlace::kReplaceCheckWritable), false},
-      {"unreadable drop file", 0777, 0600, 0644, 75, report(75, ErrorPlace::kReaderOpenDropFile), false},
+      {"unreadable drop file", 0777, 0600, 0644, 75, report(75, ErrorPlace::kReaderOpenDropFile),
+       false},
       {"unreadable rule file", 0777, 0666, 0600, 75, report(75, ErrorPlace::kReaderOpen), false},
       {"directory that cannot be searched", 0700, 0666, 0644, 53,
        "Can't find DOOR.SYS in node/DOOR.SYS... Terminating..\n", false},
@@ -206,7 +211,8 @@ TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
     if (execRefused(result)) GTEST_SKIP() << "nobody cannot run it";
     EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(root.read("node/DOOR.SYS"), c.rewritten ? rewritten(gapLines()) : joinLines(gapLines()));
+    EXPECT_EQ(root.read("node/DOOR.SYS"),
+              c.rewritten ? rewritten(gapLines()) : joinLines(gapLines()));
     EXPECT_EQ(tree(root.path()), names);
     struct stat st {};
     ::stat(root.file("node/DOOR.SYS").c_str(), &st);
@@ -237,7 +243,8 @@ TEST(RealFaultTest, GoneOrChangedBetweenTheCheckAndTheOpen) {
          fs::remove(d.file("node/DOOR.SYS"));
          fs::create_directory(d.file("node/DOOR.SYS"));
        },
-       75, report(75, ErrorPlace::kReaderOpenDropFile), Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
+       75, report(75, ErrorPlace::kReaderOpenDropFile),
+       Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
       {"directory removed before the drop file is written", "DOORSYS.CFG",
        [](const TempDirectory& d) { fs::remove_all(d.file("node")); }, 76,
        report(76, ErrorPlace::kReplaceCheckWritable), Names{"DOORSYS.CFG"}},
@@ -286,18 +293,21 @@ TEST(RealFaultTest, SymbolicLinksInPlaceOfTheDropFile) {
          fs::create_symlink(d.file("real/DOOR.SYS"), d.file("hop"));
        },
        0, ""},
-      {"a dangling link", [](const TempDirectory& d) { fs::create_symlink("nowhere/DOOR.SYS", d.file("DOOR.SYS")); },
+      {"a dangling link",
+       [](const TempDirectory& d) { fs::create_symlink("nowhere/DOOR.SYS", d.file("DOOR.SYS")); },
        53, kMissing},
-      {"a link to itself", [](const TempDirectory& d) { fs::create_symlink("DOOR.SYS", d.file("DOOR.SYS")); },
-       53, kMissing},
+      {"a link to itself",
+       [](const TempDirectory& d) { fs::create_symlink("DOOR.SYS", d.file("DOOR.SYS")); }, 53,
+       kMissing},
       {"a link to a read-only file",
        [](const TempDirectory& d) {
          fs::create_symlink("real/DOOR.SYS", d.file("DOOR.SYS"));
          ::chmod(d.file("real/DOOR.SYS").c_str(), 0444);
        },
        75, report(75, ErrorPlace::kReplaceReadOnly)},
-      {"a link to a directory", [](const TempDirectory& d) { fs::create_symlink("real", d.file("DOOR.SYS")); },
-       53, kMissing},
+      {"a link to a directory",
+       [](const TempDirectory& d) { fs::create_symlink("real", d.file("DOOR.SYS")); }, 53,
+       kMissing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -312,7 +322,8 @@ TEST(RealFaultTest, SymbolicLinksInPlaceOfTheDropFile) {
     EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(tree(node.path()), names);
-    EXPECT_EQ(node.read("real/DOOR.SYS"), c.status == 0 ? rewritten(gapLines()) : joinLines(gapLines()));
+    EXPECT_EQ(node.read("real/DOOR.SYS"),
+              c.status == 0 ? rewritten(gapLines()) : joinLines(gapLines()));
     for (const char* link : {"DOOR.SYS", "hop"}) {
       if (fs::exists(fs::symlink_status(node.file(link)))) {
         EXPECT_TRUE(fs::is_symlink(node.file(link))) << link;
@@ -330,7 +341,10 @@ TEST(RealFaultTest, ADirectoryInPlaceOfTheDropFileOrTheRuleFile) {
     std::string err;
   } cases[] = {
       {"DOOR.SYS is a directory", "DOOR.SYS", {}, 53, kMissing},
-      {"DOOR.SYS/ names the directory", "DOOR.SYS", {"DOOR.SYS/"}, 75,
+      {"DOOR.SYS/ names the directory",
+       "DOOR.SYS",
+       {"DOOR.SYS/"},
+       75,
        report(75, ErrorPlace::kReaderOpenDropFile)},
       {"DOORSYS.CFG is a directory", "DOORSYS.CFG", {}, 75, report(75, ErrorPlace::kReaderOpen)},
   };

@@ -62,7 +62,8 @@ std::vector<std::string> environmentFor(bool traced) {
 void defaultSignals() {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) sigaction(number, &standard, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE})
+    sigaction(number, &standard, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -134,40 +135,44 @@ bool openatEntry(pid_t pid, std::string& path) {
   return true;
 }
 
-}  // namespace
-
-ChildProcess::ChildProcess(const ChildOptions& options) {
+Launch launchFor(const ChildOptions& options) {
   Launch launch;
   launch.texts.push_back(droptuneBinary());
   launch.texts.insert(launch.texts.end(), options.arguments.begin(), options.arguments.end());
   launch.environment = environmentFor(options.traced);
   launch.argv = pointers(launch.texts);
   launch.envp = pointers(launch.environment);
+  return launch;
+}
 
+}  // namespace
+
+ChildProcess::ChildProcess(const ChildOptions& options) {
+  Launch launch = launchFor(options);
   int err[2];
   if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  int master = -1;
-  if (options.terminal) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (::openpty(&master, &terminalSlave_, nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(terminalSlave_, F_SETFD, FD_CLOEXEC);
-  }
+  if (options.terminal) openTerminal();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) becomeChild(options, launch, err[1], terminalSlave_);
   ::close(err[1]);
   errFd_ = err[0];
-  terminalFd_ = master;
-  // The slave stays open here too, so the master reads "nothing yet" rather
-  // than an error while the child has not opened the terminal.
   for (int fd : {errFd_, terminalFd_}) {
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
+}
+
+// The slave side stays open here too, so the master reads "nothing yet"
+// rather than an error while the child has not opened the terminal.
+void ChildProcess::openTerminal() {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (::openpty(&terminalFd_, &terminalSlave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  ::fcntl(terminalFd_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(terminalSlave_, F_SETFD, FD_CLOEXEC);
 }
 
 ChildProcess::~ChildProcess() {
@@ -235,7 +240,6 @@ ChildResult ChildProcess::traceOpens(const std::function<void(const std::string&
   long deliver = 0;
   while (Clock::now() < end) {
     ::ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(deliver));
-    deliver = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     drain();
@@ -243,14 +247,17 @@ ChildResult ChildProcess::traceOpens(const std::function<void(const std::string&
       reap(status);
       return result();
     }
-    std::string path;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      deliver = WSTOPSIG(status);  // a real signal, passed on
-    } else if (openatEntry(pid_, path)) {
-      onOpen(path);
-    }
+    deliver = onStop(WSTOPSIG(status), onOpen);
   }
   return wait(std::chrono::milliseconds(0));
+}
+
+// The signal to pass on when the child goes on: none after a system-call stop.
+long ChildProcess::onStop(int stopSignal, const std::function<void(const std::string&)>& onOpen) {
+  if (stopSignal != (SIGTRAP | 0x80)) return stopSignal;
+  std::string path;
+  if (openatEntry(pid_, path)) onOpen(path);
+  return 0;
 }
 
 ChildResult ChildProcess::result() const {

@@ -58,6 +58,8 @@ class ChildProcess {
                          std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
  private:
+  void openTerminal();
+  long onStop(int stopSignal, const std::function<void(const std::string&)>& onOpen);
   void drain();
   void reap(int status);
   ChildResult result() const;

@@ -79,6 +79,7 @@ OpenResult PosixFileSystem::createFile(const std::string& path) {
     return ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   });
   if (fd < 0) return {-1, failure(path)};
+  holdSignalsFor(fd);  // written in place from empty, like a cut file
   return {fd, 0};
 }
 
@@ -121,14 +122,17 @@ PosixFileSystem::~PosixFileSystem() {
   if (heldFor_ >= 0) SignalGuard::allowSignals();
 }
 
+// Mended: an interrupt during an in-place rewrite ended the process with the
+// file half-written. From the cut (or the creation) until the file is
+// closed, whole again, interrupts wait.
+void PosixFileSystem::holdSignalsFor(FileHandle handle) {
+  if (heldFor_ >= 0) return;
+  SignalGuard::holdSignals();
+  heldFor_ = handle;
+}
+
 int PosixFileSystem::rewindAndCut(FileHandle handle) {
-  // Mended: an interrupt during an in-place rewrite ended the process with
-  // the file half-written. From the cut until the file is closed, whole
-  // again, interrupts wait.
-  if (heldFor_ < 0) {
-    SignalGuard::holdSignals();
-    heldFor_ = handle;
-  }
+  holdSignalsFor(handle);
   if (::lseek(handle, 0, SEEK_SET) < 0) return lastError();
   if (retrying([&] { return ::ftruncate(handle, 0); }) != 0) return lastError();
   return 0;

@@ -36,10 +36,12 @@ class PosixFileSystem : public FileSystem {
  private:
   OpenResult openExisting(const std::string& path, int flags);
   void forgetTemporary(const std::string& path);
+  void holdSignalsFor(FileHandle handle);
 
   std::string temporary_;
   unsigned counter_ = 0;
-  // The file cut by rewindAndCut and not yet closed; interrupts wait for it.
+  // The file cut or created for writing in place and not yet closed;
+  // interrupts wait for it.
   FileHandle heldFor_ = -1;
 };
 
