@@ -47,8 +47,10 @@ void TextLineWriter::replace(const Line& name) {
 }
 
 void TextLineWriter::writeBytes(std::string_view bytes) {
+  // One request per text, not per byte as on DOS: a system call for each
+  // of the banner's 2,187 bytes made a run slower than the work it does.
   if (target_ == Target::kConsole) {
-    for (char c : bytes) console_.write(std::string_view(&c, 1));
+    console_.write(bytes);
     return;
   }
   const FileHandle handle = target_ == Target::kFile ? handle_ : replacement_->handle();

@@ -1,7 +1,7 @@
 #pragma once
 // Writes text to a disk file or to the console device (standard output).
-// No buffer: one write request per non-empty text and one per line end; on
-// the console one request per byte.
+// No buffer: one write request per non-empty text and one per line end, on
+// a disk file and on the console alike.
 #include <memory>
 
 #include "base/Line.h"

@@ -27,7 +27,7 @@ Line bannerStream() {
   return console.bytes();
 }
 
-TEST(StartupBannerTest, WritesTheChunksWithLineEndsByteByByteAndTouchesNoFile) {
+TEST(StartupBannerTest, WritesTheChunksWithLineEndsAndTouchesNoFile) {
   MemoryFileSystem files;
   RecordingSink console;
   StartupBanner::show(files, console);
@@ -38,7 +38,7 @@ TEST(StartupBannerTest, WritesTheChunksWithLineEndsByteByByteAndTouchesNoFile) {
   expected += chunks.back();
   EXPECT_EQ(console.bytes(), expected);
   EXPECT_EQ(console.bytes().size(), 2187u);
-  EXPECT_EQ(console.writes(), 2187);
+  EXPECT_EQ(console.writes(), 21);  // each chunk, each line end
   EXPECT_EQ(files.callCount(), 0);
 }
 

@@ -43,7 +43,7 @@ TEST_F(WriterTest, OneWriteRequestPerTextAndPerLineEnd) {
   EXPECT_EQ(files.contents("NEW"), "abc\r\n\r\n");
 }
 
-TEST_F(WriterTest, ConsoleNamesSelectStandardOutputOneBytePerWrite) {
+TEST_F(WriterTest, ConsoleNamesSelectStandardOutput) {
   for (const char* name : {"CONS:", "cons:", "CoNs:extra"}) {
     SCOPED_TRACE(name);
     TextLineWriter console_writer(files, console);
@@ -52,7 +52,7 @@ TEST_F(WriterTest, ConsoleNamesSelectStandardOutputOneBytePerWrite) {
     console_writer.close();
   }
   EXPECT_EQ(console.bytes(), "\x1b[0m\r\n\x1b[0m\r\n\x1b[0m\r\n");
-  EXPECT_EQ(console.writes(), 18);
+  EXPECT_EQ(console.writes(), 6);
   EXPECT_TRUE(files.files().empty());
   EXPECT_EQ(files.callCount(), 0);
 }

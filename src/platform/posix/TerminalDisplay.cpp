@@ -61,6 +61,7 @@ DisplayStart TerminalDisplay::takeOver() {
 }
 
 void TerminalDisplay::apply(const std::vector<DisplayChange>& changes) {
+  if (!attached()) return;  // nothing would see the bytes
   send(renderer_.render(changes));
 }
 

@@ -106,6 +106,16 @@ TEST(TerminalRendererBytesTest, RawGlyphsAreTheCp437BytesExceptControls) {
   }
 }
 
+TEST(TerminalRendererBytesTest, AMarkCostsAPositionColoursAndItsGlyph) {
+  TerminalRenderer raw(false, 25, 80);
+  // The terminal's cursor already stands after the mark: no move is sent.
+  EXPECT_EQ(raw.render({put(19, 27, "C", 0x0F), cursor(19, 28)}), "\x1b[19;27H\x1b[0;97;40mC");
+  // Text that ends in the last column leaves the terminal's cursor there, so
+  // the screen's cursor (already wrapped) is sent.
+  const std::string atEdge = raw.render({put(25, 78, "xyz", 0x07), cursor(25, 1)});
+  EXPECT_TRUE(atEdge.ends_with("\x1b[25;1H")) << atEdge;
+}
+
 TEST_F(TerminalRendererTest, Utf8GlyphsShowAsTheirCp437Pictures) {
   const TerminalRenderer renderer(true, 25, 80);
   const TmuxScreen screen = TmuxScreen::show(renderer.render(allBytes(0x07)));
