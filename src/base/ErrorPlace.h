@@ -48,6 +48,8 @@ enum class ErrorPlace : int {
   kReplaceCreateVanished = 54,
   kReplaceRemoveTemp = 55,
   kWriterReplaceName = 56,
+  kReplaceWrite = 57,
+  kReplaceShortWrite = 58,
 
   // Drop-file table
   kTableLine = 60,

@@ -95,7 +95,6 @@ void FileReplacement::beginInPlace() {
   handle_ = opened.handle;
   inPlace_ = true;
   active_ = true;
-  raiseIfFailed(files_.rewindAndCut(handle_), ErrorPlace::kReplaceInPlaceCut);
 }
 
 void FileReplacement::keepOriginal() {
@@ -116,6 +115,17 @@ void FileReplacement::keepOriginal() {
 }
 
 void FileReplacement::commit() {
+  // In place the file is emptied only now, so it stands unchanged for as
+  // long as it can.
+  if (inPlace_ && !created_) {
+    touched_ = true;
+    raiseIfFailed(files_.rewindAndCut(handle_), ErrorPlace::kReplaceInPlaceCut);
+  }
+  const IoResult written = files_.write(handle_, content_);
+  raiseIfFailed(written.error, ErrorPlace::kReplaceWrite);
+  if (written.count < content_.size()) {
+    throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
+  }
   if (inPlace_) raiseIfFailed(files_.cutAtPosition(handle_), ErrorPlace::kReplaceInPlaceCommitCut);
   raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
   const int closed = files_.close(handle_);
@@ -131,6 +141,11 @@ void FileReplacement::abandon() noexcept {
     if (handle_ >= 0) files_.close(handle_);
     handle_ = -1;
     files_.remove(created_ ? target_ : temporary_);
+    return;
+  }
+  if (!touched_) {
+    if (handle_ >= 0) files_.close(handle_);
+    handle_ = -1;
     return;
   }
   if (handle_ < 0) {

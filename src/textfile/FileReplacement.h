@@ -24,9 +24,11 @@ class FileReplacement {
   // Raises the file system's refusal (75 for a read-only file) before
   // anything is changed.
   void begin(const std::string& path);
-  // Where the new content is written.
-  FileHandle handle() const { return handle_; }
-  // The new content takes the original's place. Raises on failure, and the
+  // Adds to the new content. Nothing of it reaches the file before commit:
+  // the file shows no change until the whole content is there anyway.
+  void add(std::string_view bytes) { content_.append(bytes); }
+  // Writes the new content in one request and puts it in the original's
+  // place. Raises on failure (61 when the disk takes fewer bytes), and the
   // original then stays.
   void commit();
 
@@ -42,10 +44,12 @@ class FileReplacement {
   std::string target_;
   std::string temporary_;
   std::string original_;
+  std::string content_;
   FileStatus status_;
   FileHandle handle_ = -1;
   bool inPlace_ = false;
   bool created_ = false;
+  bool touched_ = false;  // an in-place file has been emptied
   bool active_ = false;
 };
 

@@ -53,8 +53,11 @@ void TextLineWriter::writeBytes(std::string_view bytes) {
     console_.write(bytes);
     return;
   }
-  const FileHandle handle = target_ == Target::kFile ? handle_ : replacement_->handle();
-  const IoResult written = files_.write(handle, bytes);
+  if (target_ == Target::kReplacement) {
+    replacement_->add(bytes);
+    return;
+  }
+  const IoResult written = files_.write(handle_, bytes);
   raiseIfFailed(written.error, ErrorPlace::kWriterWrite);
   if (written.count < bytes.size()) throw RunError(error::kDiskFull, ErrorPlace::kWriterShortWrite);
 }

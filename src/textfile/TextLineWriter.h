@@ -25,8 +25,8 @@ class TextLineWriter {
   // empty name or one holding "*" or "?", or the file system's refusal.
   void create(const Line& name);
   // Like create for a disk file, but the file keeps its old content until
-  // close: the new content goes to a sibling file that close renames over it.
-  // Raises 75 at once when the file cannot be written.
+  // close, which writes the new content in one request and puts it in the
+  // original's place. Raises 75 at once when the file cannot be written.
   void replace(const Line& name);
   // Bytes as given, no line end. Raises 61 when the disk takes fewer bytes.
   void writeText(const Line& text);

@@ -147,7 +147,7 @@ TEST_F(RunTest, DiskFullWhileWritingKeepsTheOldDropFile) {
       if (probe.files.history()[i] == "write") firstWrite = static_cast<int>(i) + 1;
     }
   }
-  run.files.failCall(firstWrite + 30, error::kDiskFull);
+  run.files.failCall(firstWrite, error::kDiskFull);
   EXPECT_EQ(run.run(), error::kDiskFull);
   EXPECT_EQ(run.files.contents("DOOR.SYS"), drop);
   EXPECT_EQ(run.files.files(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));

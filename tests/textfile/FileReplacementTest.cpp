@@ -36,32 +36,43 @@ TEST_F(ReplaceTest, NewContentTakesThePlaceOfTheOldWithItsMode) {
   EXPECT_EQ(files.openCount(), 0);
 }
 
-TEST_F(ReplaceTest, AFailureBeforeCloseLeavesTheOriginalAndNoTemporary) {
+TEST_F(ReplaceTest, NothingReachesTheFileSystemBeforeClose) {
   files.addFile("DOOR.SYS", "old\r\n");
   {
     TextLineWriter writer(files, console);
     writer.replace("DOOR.SYS");
+    const int calls = files.callCount();
     writer.writeLine("new");
-    files.failCall(files.callCount() + 1, error::kDiskFull);
-    EXPECT_EQ(errorOf([&] { writer.writeLine("more"); }), error::kDiskFull);
-  }
+    writer.writeText("more");
+    EXPECT_EQ(files.callCount(), calls);
+  }  // a failure on the way out: the replacement is abandoned
   EXPECT_EQ(files.contents("DOOR.SYS"), "old\r\n");
   EXPECT_EQ(files.files(), std::vector<std::string>{"DOOR.SYS"});
   EXPECT_EQ(files.openCount(), 0);
 }
 
 TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
-  // flush, close, rename: the calls close makes.
-  for (int step = 1; step <= 3; ++step) {
-    SCOPED_TRACE(step);
+  struct Case {
+    int step;  // write, flush, close, rename: the calls close makes
+    bool shortWrite;
+    int error;
+  } cases[] = {{1, true, error::kDiskFull},    {1, false, error::kMediaError},
+               {2, false, error::kMediaError}, {3, false, error::kMediaError},
+               {4, false, error::kAcrossDevices}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
     MemoryFileSystem fresh;
     fresh.addFile("DOOR.SYS", "old\r\n");
     {
       TextLineWriter writer(fresh, console);
       writer.replace("DOOR.SYS");
-      writer.writeLine("new");
-      fresh.failCall(fresh.callCount() + step, error::kMediaError);
-      EXPECT_EQ(errorOf([&] { writer.close(); }), error::kMediaError);
+      writer.writeLine("new content");
+      if (c.shortWrite) {
+        fresh.shortWriteOnCall(fresh.callCount() + c.step, 3);
+      } else {
+        fresh.failCall(fresh.callCount() + c.step, c.error);
+      }
+      EXPECT_EQ(errorOf([&] { writer.close(); }), c.error);
     }
     EXPECT_EQ(fresh.contents("DOOR.SYS"), "old\r\n");
     EXPECT_EQ(fresh.files(), std::vector<std::string>{"DOOR.SYS"});
@@ -105,8 +116,8 @@ TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
     TextLineWriter writer(files, console);
     writer.replace("node/DOOR.SYS");
     writer.writeLine("new");
-    files.failCall(files.callCount() + 1, error::kDiskFull);
-    EXPECT_EQ(errorOf([&] { writer.writeLine("more"); }), error::kDiskFull);
+    files.shortWriteOnCall(files.callCount() + 2, 2);  // after the cut, the write
+    EXPECT_EQ(errorOf([&] { writer.close(); }), error::kDiskFull);
   }
   EXPECT_EQ(files.contents("node/DOOR.SYS"), original);
   EXPECT_EQ(files.openCount(), 0);
