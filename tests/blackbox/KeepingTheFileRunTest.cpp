@@ -14,21 +14,14 @@ namespace {
 
 using namespace droptune::testing;
 
-std::string rewrittenGap() {
-  auto lines = gapLines();
-  lines[22] = "";
-  lines[23] = "0";
-  return joinLines(lines);
-}
-
 TEST(KeepingTheFileRunTest, HardLinksAllSeeTheNewContent) {
   TempDirectory node;
   node.write("DOOR.SYS", joinLines(gapLines()));
   node.write("DOORSYS.CFG", "");
   ASSERT_EQ(::link(node.file("DOOR.SYS").c_str(), node.file("COPY.SYS").c_str()), 0);
   EXPECT_EQ(runDroptune({node.path(), {}, -1, {}}).exitStatus, 0);
-  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenGap());
-  EXPECT_EQ(node.read("COPY.SYS"), rewrittenGap());
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  EXPECT_EQ(node.read("COPY.SYS"), rewrittenWithoutRules(gapLines()));
 }
 
 // Another user may write the file but could not give a new file its owner:
@@ -49,7 +42,7 @@ TEST(KeepingTheFileRunTest, AnotherUsersWritableFileKeepsItsOwner) {
     const ChildResult result = child.wait();
     if (result.exitStatus == ChildProcess::kExecRefused) GTEST_SKIP() << "nobody cannot run it";
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(root.read("node/DOOR.SYS"), rewrittenGap());
+    EXPECT_EQ(root.read("node/DOOR.SYS"), rewrittenWithoutRules(gapLines()));
     struct stat st {};
     ASSERT_EQ(::stat(root.file("node/DOOR.SYS").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);

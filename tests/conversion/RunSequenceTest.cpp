@@ -12,14 +12,6 @@ namespace {
 
 using namespace droptune::testing;
 
-std::string expectedAfterLoad(std::vector<std::string> lines) {
-  lines.resize(52);
-  lines[22] = "";
-  lines[23] = "0";
-  for (int k = 26; k <= 52; ++k) lines[k - 1] = toUpperCp437(lines[k - 1]);
-  return joinLines(lines);
-}
-
 struct RunTest : ::testing::Test {
   InMemoryRun run;
   const std::string drop = joinLines(gapLines());
@@ -33,7 +25,7 @@ struct RunTest : ::testing::Test {
 TEST_F(RunTest, RewritesTheDropFileAndEndsWithDone) {
   node();
   EXPECT_EQ(run.run(), 0);
-  EXPECT_EQ(run.files.contents("DOOR.SYS"), expectedAfterLoad(gapLines()));
+  EXPECT_EQ(run.files.contents("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
   EXPECT_EQ(run.display.rowText(19).substr(35, 8), "\xB0 DONE \xB2");
   EXPECT_EQ(run.display.cursorRow(), 20);
   EXPECT_EQ(run.display.cursorColumn(), 1);
@@ -48,7 +40,7 @@ TEST_F(RunTest, TakesThePathFromTheTailWithoutLeadingBlanks) {
   run.files.addDirectory("Node1");
   node("Node1/DOOR.SYS");
   EXPECT_EQ(run.run("   node1/door.sys"), 0);
-  EXPECT_EQ(run.files.contents("Node1/DOOR.SYS"), expectedAfterLoad(gapLines()));
+  EXPECT_EQ(run.files.contents("Node1/DOOR.SYS"), rewrittenWithoutRules(gapLines()));
   EXPECT_EQ(run.files.files(), (std::vector<std::string>{"DOORSYS.CFG", "Node1/DOOR.SYS"}));
 }
 

@@ -34,17 +34,6 @@ std::string rewrittenWithStamp(int run) {
   return joinLines(lines);
 }
 
-std::string readWhole(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  char buffer[4096];
-  for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (fd >= 0) ::close(fd);
-  return bytes;
-}
-
 std::vector<std::string> namesIn(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -81,7 +70,7 @@ TEST(ConcurrentRunTest, EveryReadingIsACompleteDropFileOneRunWrote) {
       return std::any_of(children.begin(), children.end(), [](auto& c) { return !c->ended(); });
     };
     while (running() && std::chrono::steady_clock::now() < deadline) {
-      const std::string reading = readWhole(drop);
+      const std::string reading = readFileBytes(drop);
       ++readings;
       ASSERT_NE(std::find(complete.begin(), complete.end(), reading), complete.end())
           << "a reading that no run wrote: " << reading.size() << " bytes";
@@ -91,7 +80,7 @@ TEST(ConcurrentRunTest, EveryReadingIsACompleteDropFileOneRunWrote) {
       EXPECT_TRUE(result.finished);
       EXPECT_EQ(result.exitStatus, 0) << result.err;
     }
-    const std::string last = readWhole(drop);
+    const std::string last = readFileBytes(drop);
     EXPECT_NE(std::find(complete.begin() + 1, complete.end(), last), complete.end());
     EXPECT_EQ(namesIn(root.file("shared")), std::vector<std::string>{"DOOR.SYS"});
     EXPECT_EQ(namesIn(root.file("run1")), std::vector<std::string>{"DOORSYS.CFG"});

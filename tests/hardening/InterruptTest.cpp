@@ -35,15 +35,6 @@ std::vector<std::string> largeLines() {
   return lines;
 }
 
-std::string rewritten(std::vector<std::string> lines) {
-  lines[22] = "";
-  lines[23] = "0";
-  for (int k = 26; k <= 52; ++k) {
-    for (char& c : lines[k - 1]) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  }
-  return joinLines(lines);
-}
-
 // Whether the terminal's cursor is visible after these bytes.
 bool cursorShown(const std::string& terminal) {
   const auto hidden = terminal.rfind(kHide);
@@ -118,7 +109,7 @@ class InterruptTest : public ::testing::TestWithParam<bool> {
   }
 
   const std::string before_ = joinLines(largeLines());
-  const std::string after_ = rewritten(largeLines());
+  const std::string after_ = rewrittenWithoutRules(largeLines());
   Tally tally_;
   std::string firstInterrupted_;
 };

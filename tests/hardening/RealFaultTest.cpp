@@ -28,14 +28,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPage = 4096;
 const std::string kMissing = "Can't find DOOR.SYS in this Directory... Terminating..\n";
 
-std::string rewritten(std::vector<std::string> lines) {
-  lines.resize(52);
-  lines[22] = "";
-  lines[23] = "0";
-  for (int k = 26; k <= 52; ++k) lines[k - 1] = toUpperCp437(lines[k - 1]);
-  return joinLines(lines);
-}
-
 std::string report(int number, ErrorPlace place) {
   return "Error " + std::to_string(number) +
          " at pgm-ctr: " + std::to_string(static_cast<int>(place)) + "\n";
@@ -82,17 +74,6 @@ void writeFile(const std::string& path, const std::string& bytes, unsigned mode 
   ::chmod(path.c_str(), mode);
 }
 
-std::string readFile(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  char buffer[4096];
-  for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (fd >= 0) ::close(fd);
-  return bytes;
-}
-
 // Fills the disk under `directory` until only `pages` pages are free.
 void fillDisk(const std::string& directory, int pages) {
   for (int i = 0; i < pages; ++i)
@@ -133,7 +114,7 @@ TEST(RealFaultTest, FullDiskReports61AndKeepsTheDropFile) {
       ChildProcess child({disk, {}, c.inPlace ? ChildProcess::kNobody : -1});
       const ChildResult result = child.wait();
       return std::vector<std::string>{std::to_string(result.exitStatus), result.err,
-                                      readFile(disk + "/DOOR.SYS"), joined(names),
+                                      readFileBytes(disk + "/DOOR.SYS"), joined(names),
                                       joined(tree(disk))};
     });
     if (!outcome) GTEST_SKIP() << "no private mount namespace here; FileSizeLimit covers it";
@@ -212,7 +193,7 @@ TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
     EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(root.read("node/DOOR.SYS"),
-              c.rewritten ? rewritten(gapLines()) : joinLines(gapLines()));
+              c.rewritten ? rewrittenWithoutRules(gapLines()) : joinLines(gapLines()));
     EXPECT_EQ(tree(root.path()), names);
     struct stat st {};
     ::stat(root.file("node/DOOR.SYS").c_str(), &st);
@@ -275,7 +256,7 @@ TEST(RealFaultTest, GoneOrChangedBetweenTheCheckAndTheOpen) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(tree(root.path()), c.after);
     if (c.status == 0) {
-      EXPECT_EQ(root.read("node/DOOR.SYS"), rewritten(gapLines()));
+      EXPECT_EQ(root.read("node/DOOR.SYS"), rewrittenWithoutRules(gapLines()));
     }
   }
 }
@@ -323,7 +304,7 @@ TEST(RealFaultTest, SymbolicLinksInPlaceOfTheDropFile) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(tree(node.path()), names);
     EXPECT_EQ(node.read("real/DOOR.SYS"),
-              c.status == 0 ? rewritten(gapLines()) : joinLines(gapLines()));
+              c.status == 0 ? rewrittenWithoutRules(gapLines()) : joinLines(gapLines()));
     for (const char* link : {"DOOR.SYS", "hop"}) {
       if (fs::exists(fs::symlink_status(node.file(link)))) {
         EXPECT_TRUE(fs::is_symlink(node.file(link))) << link;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Cp437.h"
+
 namespace droptune::testing {
 
 // Lines "L1", "L2", ... "Ln", with the given lines replaced.
@@ -24,6 +26,17 @@ inline std::vector<std::string> gapLines() {
   auto lines = numberedLines(52);
   lines[24] = "12/31/99";
   return lines;
+}
+
+// What a drop file of these lines becomes with no rules when its first line
+// after 22 that holds a "/" is line 25: 52 lines, 23 empty, 24 "0", 26 to 52
+// in capitals.
+inline std::string rewrittenWithoutRules(std::vector<std::string> lines) {
+  lines.resize(52);
+  lines[22] = "";
+  lines[23] = "0";
+  for (int k = 26; k <= 52; ++k) lines[k - 1] = toUpperCp437(lines[k - 1]);
+  return joinLines(lines);
 }
 
 }  // namespace droptune::testing

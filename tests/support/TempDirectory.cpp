@@ -35,8 +35,10 @@ void TempDirectory::write(const std::string& name, const std::string& bytes) con
   if (!out) throw std::runtime_error("cannot write " + name);
 }
 
-std::string TempDirectory::read(const std::string& name) const {
-  std::ifstream in(file(name), std::ios::binary);
+std::string TempDirectory::read(const std::string& name) const { return readFileBytes(file(name)); }
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();

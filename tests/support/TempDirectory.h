@@ -25,4 +25,7 @@ class TempDirectory {
   std::string path_;
 };
 
+// The whole content of a file by its path, "" when it cannot be read.
+std::string readFileBytes(const std::string& path);
+
 }  // namespace droptune::testing
