@@ -1,6 +1,4 @@
 // Builds the host objects, runs the program once and returns its status.
-#include <csignal>
-
 #include "console/TextScreen.h"
 #include "conversion/RunSequence.h"
 #include "platform/CommandLine.h"
@@ -12,9 +10,6 @@
 #include "platform/posix/TerminalDisplay.h"
 
 int main(int argc, char** argv) {
-  // Console writes return no status: a closed pipe on standard output must
-  // not end the run half-way.
-  std::signal(SIGPIPE, SIG_IGN);
   droptune::posix::SignalGuard signals;
   droptune::posix::PosixFileSystem files;
   droptune::posix::StandardOutput console;

@@ -18,7 +18,10 @@ char temporaryPaths[2][kPathCapacity];
 std::atomic<int> activePath{-1};
 std::atomic<int> terminalDescriptor{-1};
 struct sigaction previous[3];
-struct sigaction previousFileSize;
+// Signals that would end the run in the middle of a write: ignored, the
+// write fails instead and the run reports or carries on.
+constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
+struct sigaction previousIgnored[2];
 
 void onSignal(int signalNumber) {
   const int path = activePath.load();
@@ -49,17 +52,18 @@ SignalGuard::SignalGuard() {
     if (previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous[i], nullptr);
   }
   // Mended: under a file-size limit (ulimit -f) SIGXFSZ killed the process
-  // in the middle of a write, leaving the temporary file behind, or a drop
-  // file rewritten in place half-written. Ignored, the write fails (EFBIG)
-  // and the run reports a full disk and cleans up.
+  // in the middle of a write, leaving the temporary file behind; the write
+  // now fails (EFBIG) and the run reports a full disk. A closed pipe on
+  // standard output (SIGPIPE) ended the run during the banner, whose writes
+  // report nothing.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previousFileSize);
+  for (int i = 0; i < 2; ++i) sigaction(kIgnored[i], &ignore, &previousIgnored[i]);
 }
 
 SignalGuard::~SignalGuard() {
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
-  sigaction(SIGXFSZ, &previousFileSize, nullptr);
+  for (int i = 0; i < 2; ++i) sigaction(kIgnored[i], &previousIgnored[i], nullptr);
   activePath.store(-1);
   terminalDescriptor.store(-1);
 }

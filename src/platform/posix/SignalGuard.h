@@ -5,7 +5,8 @@
 // async-signal-safe work on state prepared before the signal can arrive, so
 // that state is process-wide by necessity; nothing else in the program is.
 // While the guard lives, a file-size limit makes a write fail (a full disk,
-// error 61) instead of killing the process with SIGXFSZ.
+// error 61) instead of killing the process with SIGXFSZ, and a closed pipe
+// makes a write fail instead of killing it with SIGPIPE.
 #include <string>
 
 namespace droptune::posix {
