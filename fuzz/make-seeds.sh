@@ -83,8 +83,8 @@ conversion read-only-file 8 0 0 0 0 0 "$gap" ''
 conversion linked 16 0 0 0 0 0 "$gap" ''
 conversion no-rule-file 32 0 0 0 0 0 "$gap" ''
 conversion no-terminal 64 0 0 0 0 0 "$gap" "$example_rules"
-conversion failing-write 192 0 0 0 100 4 "$gap" ''
-conversion failing-in-place-cut 196 0 0 0 15 5 "$gap" ''
+conversion failing-write 192 0 0 0 19 4 "$gap" ''
+conversion failing-in-place-cut 196 0 0 0 23 5 "$gap" ''
 conversion small-reads 0 5 0 0 0 0 "$gap" "$example_rules"
 conversion small-screen 0 0 12 30 0 0 "$gap" ''
 conversion narrow-screen 64 0 25 20 0 0 "$gap" $'53\r\n*\r\nc\r\n'

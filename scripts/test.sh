@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds droptune and runs every test: a normal build, then a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
+# bounded time and the check of the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
@@ -21,10 +22,7 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDROPTUNE_SANITIZE=ON -DDROPTUNE_BENCHMARKS=OFF
 
-# Further checks, each in a script of its own.
 for extra in scripts/test-fuzz.sh scripts/test-package.sh; do
-  if [ -f "$extra" ]; then
-    echo "== $extra =="
-    bash "$extra"
-  fi
+  echo "== $extra =="
+  bash "$extra"
 done

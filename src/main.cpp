@@ -1,11 +1,12 @@
 // Builds the host objects, runs the program once and returns its status.
+#include <unistd.h>
+
 #include "console/TextScreen.h"
 #include "conversion/RunSequence.h"
 #include "platform/CommandLine.h"
 #include "platform/posix/MonotonicTickClock.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/SignalGuard.h"
-#include "platform/posix/StandardError.h"
 #include "platform/posix/StandardOutput.h"
 #include "platform/posix/TerminalDisplay.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   droptune::posix::SignalGuard signals;
   droptune::posix::PosixFileSystem files;
   droptune::posix::StandardOutput console;
-  droptune::posix::StandardError errors;
+  droptune::posix::StandardOutput errors(STDERR_FILENO, false);
   droptune::posix::TerminalDisplay display;
   droptune::posix::MonotonicTickClock clock;
   droptune::TextScreen screen(display, clock);

@@ -14,7 +14,6 @@ class RunError : public std::exception {
 
   int number() const { return number_; }
   ErrorPlace place() const { return place_; }
-  int location() const { return static_cast<int>(place_); }
   const char* what() const noexcept override { return "droptune run error"; }
 
  private:

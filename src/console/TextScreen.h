@@ -45,7 +45,7 @@ class TextScreen {
   // Whether a real display is there (else its output is dropped).
   bool attached() const;
 
-  // Read access for tests and the renderer.
+  // What the screen holds, for the tests and the benchmarks.
   int rows() const;
   int columns() const;
   int cursorRow() const;
@@ -55,7 +55,6 @@ class TextScreen {
   std::uint8_t charAt(int row, int column) const;
   std::uint8_t attributeAt(int row, int column) const;
 
-  // Implementation-private members follow (owned by the console layer).
  private:
   struct Cell {
     std::uint8_t character = ' ';

@@ -4,7 +4,6 @@
 // what follows line 22 at the first later line holding "/" (the anchor line,
 // stored in slot 25) and upper-cases slots 26..52.
 #include <array>
-#include <cstdint>
 
 #include "base/Line.h"
 
@@ -16,8 +15,8 @@ class TextLineWriter;
 
 class DropFileTable {
  public:
-  static constexpr int kSlots = 53;
   static constexpr int kLastLine = 52;
+  static constexpr int kSlots = kLastLine + 1;
 
   // Fills the table from a reader opened on the drop file, 22 marks on the
   // way. Raises 62 when no line after line 22 holds "/".

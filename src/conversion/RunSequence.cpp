@@ -45,11 +45,11 @@ int RunSequence::run(const std::string& commandTail) {
   try {
     return runSteps(commandTail);
   } catch (const RunError& failure) {
-    return reportRunError(failure.number(), failure.location());
+    return reportRunError(failure.number(), failure.place());
   } catch (const std::bad_alloc&) {
-    return reportRunError(error::kOutOfStringSpace, static_cast<int>(ErrorPlace::kRunOutOfMemory));
+    return reportRunError(error::kOutOfStringSpace, ErrorPlace::kRunOutOfMemory);
   } catch (const std::length_error&) {
-    return reportRunError(error::kOutOfStringSpace, static_cast<int>(ErrorPlace::kRunOutOfMemory));
+    return reportRunError(error::kOutOfStringSpace, ErrorPlace::kRunOutOfMemory);
   }
 }
 
@@ -107,9 +107,9 @@ int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& pro
   return kMissingDropFileStatus;
 }
 
-int RunSequence::reportRunError(int number, int location) {
+int RunSequence::reportRunError(int number, ErrorPlace place) {
   const std::string items[] = {"Error", " " + std::to_string(number), " at pgm-ctr:",
-                               " " + std::to_string(location)};
+                               " " + std::to_string(static_cast<int>(place))};
   screen_.setColors(7, 0);
   screen_.newLine();
   for (const std::string& item : items) screen_.putText(item, true);

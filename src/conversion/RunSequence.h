@@ -31,7 +31,7 @@ class RunSequence {
   int runSteps(const std::string& commandTail);
   void convert(const Line& path, ProgressRow& progress);
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
-  int reportRunError(int number, int location);
+  int reportRunError(int number, ErrorPlace place);
 
   FileSystem& files_;
   ByteSink& console_;

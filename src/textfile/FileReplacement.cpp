@@ -117,8 +117,8 @@ void FileReplacement::keepOriginal() {
 void FileReplacement::commit() {
   // In place the file is emptied only now, so it stands unchanged for as
   // long as it can.
-  if (inPlace_ && !created_) {
-    touched_ = true;
+  if (inPlace_) {
+    touched_ = !created_;
     raiseIfFailed(files_.rewindAndCut(handle_), ErrorPlace::kReplaceInPlaceCut);
   }
   const IoResult written = files_.write(handle_, content_);
@@ -126,7 +126,6 @@ void FileReplacement::commit() {
   if (written.count < content_.size()) {
     throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
   }
-  if (inPlace_) raiseIfFailed(files_.cutAtPosition(handle_), ErrorPlace::kReplaceInPlaceCommitCut);
   raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
   const int closed = files_.close(handle_);
   handle_ = -1;

@@ -1,7 +1,8 @@
 #pragma once
 // Writes text to a disk file or to the console device (standard output).
-// No buffer: one write request per non-empty text and one per line end, on
-// a disk file and on the console alike.
+// On the console and on a file opened by create: no buffer, one write
+// request per non-empty text and one per line end. A file being replaced
+// gets its whole new content in one request at close.
 #include <memory>
 
 #include "base/Line.h"

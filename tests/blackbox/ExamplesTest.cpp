@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr char kExpectedSuffix[] = ".expected";
 
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 std::vector<fs::path> sortedEntries(const fs::path& folder, bool directories) {
   std::vector<fs::path> entries;
   std::error_code missing;
@@ -53,7 +46,7 @@ std::vector<std::string> copyInputs(const fs::path& example, const TempDirectory
   std::vector<std::string> names;
   for (const fs::path& file : sortedEntries(example, false)) {
     if (isExpectation(file)) continue;
-    node.write(file.filename().string(), readBytes(file));
+    node.write(file.filename().string(), readFileBytes(file.string()));
     names.push_back(file.filename().string());
   }
   return names;
@@ -85,7 +78,7 @@ struct ExampleNodeTest : ::testing::TestWithParam<std::string> {};
 TEST_P(ExampleNodeTest, GivesItsExpectedResult) {
   const fs::path example = examplesFolder() / GetParam();
   ASSERT_TRUE(fs::exists(example / "DOOR.SYS.expected")) << "every example has its result";
-  const std::string statusFile = readBytes(example / "STATUS.expected");
+  const std::string statusFile = readFileBytes((example / "STATUS.expected").string());
   const int status = statusFile.empty() ? 0 : std::stoi(statusFile);
 
   TempDirectory node;
@@ -94,8 +87,9 @@ TEST_P(ExampleNodeTest, GivesItsExpectedResult) {
 
   EXPECT_EQ(result.exitStatus, status);
   expectReportMatches(result, status);
-  EXPECT_EQ(node.read("DOOR.SYS"), readBytes(example / "DOOR.SYS.expected"));
-  EXPECT_EQ(node.read("DOORSYS.CFG"), readBytes(example / "DOORSYS.CFG")) << "rules are only read";
+  EXPECT_EQ(node.read("DOOR.SYS"), readFileBytes((example / "DOOR.SYS.expected").string()));
+  EXPECT_EQ(node.read("DOORSYS.CFG"), readFileBytes((example / "DOORSYS.CFG").string()))
+      << "rules are only read";
   EXPECT_EQ(node.names(), inputs) << "nothing left behind";
 }
 
@@ -162,7 +156,7 @@ Outcome expectedForCrLf(const std::string& original) {
 
 void checkSample(const fs::path& sample) {
   SCOPED_TRACE(sample.parent_path().filename().string() + "/" + sample.filename().string());
-  const std::string original = readBytes(sample);
+  const std::string original = readFileBytes(sample.string());
   const std::string name = sample.filename().string();
   TempDirectory node;
   node.write(name, original);

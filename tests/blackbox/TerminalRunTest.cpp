@@ -176,7 +176,7 @@ TEST_F(TerminalRunTest, MarksPastRow25ScrollTheWholeScreen) {
 }
 
 // Standard output is a FIFO filled to the brim, so the program blocks in the
-// banner's first byte with the screen taken over. The shell waits (polling,
+// banner's first write with the screen taken over. The shell waits (polling,
 // with a deadline) until the screen's clear has been written, then signals.
 std::string interruptedRun(const std::string& signal) {
   // A background job starts with SIGINT ignored, which droptune keeps; env

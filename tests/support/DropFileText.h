@@ -7,7 +7,7 @@
 
 namespace droptune::testing {
 
-// Lines "L1", "L2", ... "Ln", with the given lines replaced.
+// Lines "L1", "L2", ... "Ln".
 inline std::vector<std::string> numberedLines(int count) {
   std::vector<std::string> lines;
   for (int k = 1; k <= count; ++k) lines.push_back("L" + std::to_string(k));

@@ -1,8 +1,9 @@
 #pragma once
-// Standard output as the console device. Bytes go out unchanged, except that
-// on a terminal whose locale is UTF-8 the four CP437 block glyphs of the
-// banner (0xDB, 0xDD, 0xDE, 0xDF) are sent in their UTF-8 forms so that the
-// picture shows. No buffer: each write reaches the host before it returns.
+// Standard output as the console device (and standard error for the report
+// lines). Bytes go out unchanged, except that on a terminal whose locale is
+// UTF-8 the four CP437 block glyphs of the banner (0xDB, 0xDD, 0xDE, 0xDF)
+// are sent in their UTF-8 forms so that the picture shows. No buffer: each
+// write reaches the host before it returns.
 #include <string>
 #include <string_view>
 
