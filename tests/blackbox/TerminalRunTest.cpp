@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessRunner.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
 
 namespace droptune {
 namespace {
 
+using testing::droptuneBinary;
 using testing::TempDirectory;
 using testing::TmuxScreen;
 
@@ -44,7 +46,7 @@ class TerminalRunTest : public ::testing::Test {
   // Runs `command` in the directory; $DROPTUNE is the program.
   TmuxScreen run(const std::string& command) const {
     return TmuxScreen::run("cd \"$RUN_DIRECTORY\" && " + command, 80, 25, std::chrono::seconds(20),
-                           {{"RUN_DIRECTORY", directory_.path()}, {"DROPTUNE", DROPTUNE_BINARY}});
+                           {{"RUN_DIRECTORY", directory_.path()}, {"DROPTUNE", droptuneBinary()}});
   }
 
   // The glyphs of `length` cells from `column` on.
@@ -203,7 +205,7 @@ TEST_F(TerminalRunTest, InterruptShowsTheCursorAgainAndEndsWith128PlusTheSignal)
     directory.write("DOORSYS.CFG", "");
     const TmuxScreen screen = TmuxScreen::run(
         "cd \"$RUN_DIRECTORY\" && " + interruptedRun(c.signal), 80, 25, std::chrono::seconds(20),
-        {{"RUN_DIRECTORY", directory.path()}, {"DROPTUNE", DROPTUNE_BINARY}});
+        {{"RUN_DIRECTORY", directory.path()}, {"DROPTUNE", droptuneBinary()}});
     ASSERT_TRUE(screen.finished());
     EXPECT_EQ(directory.read("status"), std::to_string(c.status) + "\n");
     EXPECT_TRUE(screen.cursorVisible());
