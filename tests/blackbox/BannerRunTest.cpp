@@ -19,13 +19,6 @@ using droptune::testing::TempDirectory;
 using droptune::testing::TerminalCell;
 using droptune::testing::TmuxScreen;
 
-std::string expectedStream() {
-  const std::vector<Line> chunks = BannerTable::chunks();
-  std::string stream;
-  for (std::size_t i = 0; i + 1 < chunks.size(); ++i) stream += chunks[i] + "\r\n";
-  return stream + chunks.back();
-}
-
 // A drop file of 52 lines whose line 25 is the anchor, and no rules: a run
 // that ends with the DONE marker.
 void prepareRun(const TempDirectory& directory) {
@@ -53,7 +46,7 @@ TEST(BannerRunTest, RedirectedOutputReceivesExactlyTheBannerStream) {
 
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out.size(), 2187u);
-  EXPECT_EQ(result.out, expectedStream());
+  EXPECT_EQ(result.out, BannerPicture::stream());
 }
 
 TEST(BannerRunTest, OutputRedirectedFromAUtf8TerminalKeepsTheCp437Bytes) {
@@ -65,7 +58,7 @@ TEST(BannerRunTest, OutputRedirectedFromAUtf8TerminalKeepsTheCp437Bytes) {
 
   ASSERT_TRUE(screen.finished());
   EXPECT_EQ(screen.exitStatus(), 0);
-  EXPECT_EQ(directory.read("banner.out"), expectedStream());
+  EXPECT_EQ(directory.read("banner.out"), BannerPicture::stream());
 }
 
 struct Span {

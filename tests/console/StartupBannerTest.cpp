@@ -32,11 +32,7 @@ TEST(StartupBannerTest, WritesTheChunksWithLineEndsAndTouchesNoFile) {
   RecordingSink console;
   StartupBanner::show(files, console);
 
-  const std::vector<Line> chunks = BannerTable::chunks();
-  Line expected;
-  for (std::size_t i = 0; i + 1 < chunks.size(); ++i) expected += chunks[i] + "\r\n";
-  expected += chunks.back();
-  EXPECT_EQ(console.bytes(), expected);
+  EXPECT_EQ(console.bytes(), BannerPicture::stream());
   EXPECT_EQ(console.bytes().size(), 2187u);
   EXPECT_EQ(console.writes(), 21);  // each chunk, each line end
   EXPECT_EQ(files.callCount(), 0);

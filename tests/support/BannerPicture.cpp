@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "base/Cp437.h"
 #include "console/BannerTable.h"
@@ -66,6 +67,13 @@ bool shows(const TerminalCell& cell, const ExpectedCell& expected) {
 }
 
 }  // namespace
+
+std::string BannerPicture::stream() {
+  const std::vector<Line> chunks = BannerTable::chunks();
+  std::string stream;
+  for (std::size_t i = 0; i + 1 < chunks.size(); ++i) stream += chunks[i] + "\r\n";
+  return stream + chunks.back();
+}
 
 std::string BannerPicture::expectedRow(int row) {
   if (row < kFirstRow || row > kLastRow) throw std::out_of_range("row outside the banner");

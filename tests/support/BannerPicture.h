@@ -9,6 +9,10 @@ namespace droptune::testing {
 
 class BannerPicture {
  public:
+  // The stream the console must receive: chunks 1 to 10 each followed by
+  // CR LF, then chunk 11.
+  static std::string stream();
+
   static constexpr int kFirstRow = 2;
   static constexpr int kLastRow = 18;
 
