@@ -10,6 +10,7 @@
 # the build directory (default build/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/summary.sh
 
 seconds=${FUZZ_SECONDS:-30}
 if ((seconds > 60)); then seconds=60; fi
@@ -25,7 +26,7 @@ export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tally_at_exit 'rm -rf "$work"'
 
 replay() {
   local target=$1 kept=fuzz/regressions/$1
@@ -33,8 +34,13 @@ replay() {
   local inputs=("$kept"/*)
   [ -e "${inputs[0]}" ] || return 0
   echo "-- $target: replaying ${#inputs[@]} kept input(s)"
-  "$build/fuzz/$target" "${inputs[@]}" >"$work/$target.replay.log" 2>&1 ||
-    { tail -n 40 "$work/$target.replay.log"; return 1; }
+  if "$build/fuzz/$target" "${inputs[@]}" >"$work/$target.replay.log" 2>&1; then
+    tally_add 1 0
+    return 0
+  fi
+  tail -n 40 "$work/$target.replay.log"
+  tally_add 0 1
+  return 1
 }
 
 # New inputs go to a scratch corpus, so the seeds in the repository stay as
@@ -47,9 +53,8 @@ fuzz() {
     "$work/$target/corpus" "fuzz/corpus/${target#fuzz_}" >"$work/$target.log" 2>&1
 }
 
-status=0
 for target in "${targets[@]}"; do
-  replay "$target" || { echo "FAILED: a kept input of $target breaks it again"; status=1; }
+  replay "$target" || echo "FAILED: a kept input of $target breaks it again"
 done
 
 pids=()
@@ -60,11 +65,12 @@ done
 for i in "${!targets[@]}"; do
   target=${targets[$i]}
   if wait "${pids[$i]}"; then
+    tally_add 1 0
     echo "-- $target: $(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$work/$target.log" ||
       echo 'done') in ${seconds}s"
     continue
   fi
-  status=1
+  tally_add 0 1
   tail -n 40 "$work/$target.log"
   mkdir -p "fuzz/regressions/$target"
   for found in "$work/$target/found"/*; do
@@ -73,4 +79,3 @@ for i in "${!targets[@]}"; do
     echo "FAILED: $target broke; input kept as fuzz/regressions/$target/$(basename "$found")"
   done
 done
-exit "$status"

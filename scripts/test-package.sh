@@ -4,9 +4,17 @@
 # expected, and the manual page is where `man droptune` looks and lints clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/summary.sh
 bash scripts/install-deps.sh test
 
 build=build/package
+# One check: counted, and on failure its description goes to standard error.
+# The run goes on, so one report lists every check that fails.
+check() {
+  local what=$1; shift
+  if "$@"; then tally_add 1 0; else echo "test-package: FAILED: $what" >&2; tally_add 0 1; fi
+}
+# What the package cannot do without: the run stops here.
 fail() { echo "test-package: $*" >&2; exit 1; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDROPTUNE_TESTS=OFF \
@@ -20,33 +28,33 @@ deb=${debs[0]}
 echo "package: $deb"
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+tally_at_exit 'rm -rf "$scratch"'
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 # Control fields a fresh machine's dpkg relies on.
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = droptune ] || fail "package name is '$(field Package)'"
-[ "$(field Section)" = utils ] || fail "section is '$(field Section)'"
-[ -n "$(field Maintainer)" ] || fail "no maintainer"
-field Depends | grep -q 'libc6' || fail "Depends lacks libc6: '$(field Depends)'"
+check "package name is droptune" test "$(field Package)" = droptune
+check "section is utils" test "$(field Section)" = utils
+check "a maintainer is named" test -n "$(field Maintainer)"
+check "Depends names libc6: '$(field Depends)'" grep -q libc6 <<<"$(field Depends)"
 # dpkg would find every dependency on this Debian machine (a simulation only).
-apt-get -s install "./$deb" 2>&1 | grep -Eq '^Inst droptune |droptune is already the newest' \
-  || fail "apt cannot resolve the package's dependencies here"
+check "apt resolves the package's dependencies here" \
+  grep -Eq '^Inst droptune |droptune is already the newest' <<<"$(apt-get -s install "./$deb" 2>&1)"
 
 # The files, and nothing the package should not carry.
 binary=$root/usr/bin/droptune
 page=$root/usr/share/man/man1/droptune.1.gz
-[ -x "$binary" ] || fail "no executable usr/bin/droptune"
-[ -f "$page" ] || fail "no usr/share/man/man1/droptune.1.gz"
+check "usr/bin/droptune is executable" test -x "$binary"
+check "usr/share/man/man1/droptune.1.gz is there" test -f "$page"
 unexpected=$(cd "$root" && find . -type f ! -path ./usr/bin/droptune \
   ! -path ./usr/share/man/man1/droptune.1.gz ! -path ./usr/share/doc/droptune/README.md)
-[ -z "$unexpected" ] || fail "unexpected files in the package: $unexpected"
+check "no unexpected files in the package: $unexpected" test -z "$unexpected"
 
-# `cmake --install` lays out the same two files under any prefix.
+# `cmake --install` lays out the same files under any prefix.
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-[ -x "$scratch/prefix/bin/droptune" ] || fail "cmake --install gave no bin/droptune"
-[ -f "$scratch/prefix/share/man/man1/droptune.1.gz" ] || fail "cmake --install gave no manual page"
+check "cmake --install gives bin/droptune" test -x "$scratch/prefix/bin/droptune"
+check "cmake --install gives the manual page" test -f "$scratch/prefix/share/man/man1/droptune.1.gz"
 
 # The unpacked binary on a copy of the example node.
 node=$scratch/node
@@ -54,20 +62,16 @@ mkdir "$node"
 cp examples/node/DOOR.SYS examples/node/DOORSYS.CFG "$node"/
 status=0
 (cd "$node" && "$binary" </dev/null >"$scratch/out" 2>"$scratch/err") || status=$?
-[ "$status" -eq 0 ] || fail "droptune exited with $status: $(cat "$scratch/err")"
-[ ! -s "$scratch/err" ] || fail "droptune wrote to standard error: $(cat "$scratch/err")"
-cmp -s "$node"/DOOR.SYS examples/node/DOOR.SYS.expected || fail "example result differs"
-echo "example: rewritten as expected"
+check "droptune exits with 0 on the example (status $status: $(cat "$scratch/err"))" \
+  test "$status" -eq 0
+check "droptune writes nothing to standard error: $(cat "$scratch/err")" test ! -s "$scratch/err"
+check "the example is rewritten as expected" cmp -s "$node"/DOOR.SYS examples/node/DOOR.SYS.expected
 
 # The manual page: found by man in the unpacked tree, formats, lints clean.
-found=$(man --manpath="$root/usr/share/man" -w droptune)
-[ "$found" = "$page" ] || fail "man finds '$found' instead of the packaged page"
-formatted=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man-err") || fail "man -l failed"
-[ ! -s "$scratch/man-err" ] || fail "man -l complained: $(cat "$scratch/man-err")"
-grep -q 'EXIT STATUS' <<<"$formatted" || fail "formatted page lacks its EXIT STATUS section"
-zcat "$page" | groff -t -man -ww -z 2>"$scratch/lint" || fail "groff failed"
-if [ -s "$scratch/lint" ]; then
-  cat "$scratch/lint" >&2
-  fail "the manual page has lint warnings"
-fi
-echo "manual page: found, formats and lints clean"
+check "man finds the packaged page" \
+  test "$(man --manpath="$root/usr/share/man" -w droptune)" = "$page"
+formatted=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man-err") || true
+check "man -l formats the page quietly: $(cat "$scratch/man-err")" test ! -s "$scratch/man-err"
+check "the formatted page has its EXIT STATUS section" grep -q 'EXIT STATUS' <<<"$formatted"
+zcat "$page" | groff -t -man -ww -z 2>"$scratch/lint" || true
+check "groff formats the page without warnings: $(cat "$scratch/lint")" test ! -s "$scratch/lint"

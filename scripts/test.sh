@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
 # Builds droptune and runs every test: a normal build, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
-# bounded time and the check of the Debian package.
+# bounded time and the check of the Debian package. Every step runs even when
+# one before it failed; the last line sums up all of them (scripts/summary.sh),
+# and the exit status is 1 when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/summary.sh
 bash scripts/install-deps.sh test
 
 jobs=$(nproc)
-run_suite() {
+suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+  tally_ctest "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
-echo "== normal build =="
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+tally_step "normal build" suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDROPTUNE_SANITIZE=ON -DDROPTUNE_BENCHMARKS=OFF
+# Steps run in subshells, so these settings stay with the sanitizer step.
+sanitized_suite() {
+  export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDROPTUNE_SANITIZE=ON -DDROPTUNE_BENCHMARKS=OFF
+}
+tally_step "AddressSanitizer + UndefinedBehaviorSanitizer" sanitized_suite
 
-for extra in scripts/test-fuzz.sh scripts/test-package.sh; do
-  echo "== $extra =="
-  bash "$extra"
-done
+tally_step "fuzzing" bash scripts/test-fuzz.sh
+tally_step "package" bash scripts/test-package.sh
