@@ -28,6 +28,7 @@
 #include "fuzz/GridCheckingDisplay.h"
 #include "support/FakeTickClock.h"
 #include "support/MemoryFileSystem.h"
+#include "support/RecordingInterrupts.h"
 #include "support/RecordingSink.h"
 
 namespace droptune::fuzz {
@@ -131,9 +132,12 @@ void runOnce(const Setting& s) {
   GridCheckingDisplay display(s.rows, s.columns, !s.detached);
   testing::FakeTickClock clock;
   TextScreen screen(display, clock);
-  const int status = RunSequence(files, console, errors, screen).run(kArguments[s.argument]);
+  testing::RecordingInterrupts interrupts(files);
+  const int status =
+      RunSequence(files, interrupts, console, errors, screen).run(kArguments[s.argument]);
 
   require(files.openCount() == 0, "no file left open");
+  require(!interrupts.held() && interrupts.temporary().empty(), "interrupts as before the run");
   require(files.maxOpenAtOnce() <= 1, "one file open at a time");
   require(files.files() == before, "no file made or removed");
   require(!display.cursorHidden(), "the cursor given back");

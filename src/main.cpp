@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   droptune::posix::PosixFileSystem files;
   droptune::posix::StandardOutput console;
   droptune::posix::StandardOutput errors(STDERR_FILENO, false);
-  droptune::posix::TerminalDisplay display;
+  droptune::posix::TerminalDisplay display(signals);
   droptune::posix::MonotonicTickClock clock;
   droptune::TextScreen screen(display, clock);
-  droptune::RunSequence run(files, console, errors, screen);
+  droptune::RunSequence run(files, signals, console, errors, screen);
   return run.run(droptune::commandTail(argc, argv));
 }

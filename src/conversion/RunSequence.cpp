@@ -37,9 +37,13 @@ Line withoutLeadingBlanks(const std::string& tail) {
 
 }  // namespace
 
-RunSequence::RunSequence(FileSystem& files, ByteSink& console, ByteSink& errors,
-                         TextScreen& screen)
-    : files_(files), console_(console), errors_(errors), screen_(screen) {}
+RunSequence::RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console,
+                         ByteSink& errors, TextScreen& screen)
+    : files_(files),
+      interrupts_(interrupts),
+      console_(console),
+      errors_(errors),
+      screen_(screen) {}
 
 int RunSequence::run(const std::string& commandTail) {
   try {
@@ -91,7 +95,7 @@ void RunSequence::convert(const Line& path, ProgressRow& progress) {
   // failing directory listing left the name as typed, and a file of that
   // spelling was created beside the drop file, which stayed as it was.
   TextLineWriter writer(files_, console_);
-  writer.replace(found);
+  writer.replace(found, interrupts_);
   table.save(writer, progress);
   writer.close();
 }

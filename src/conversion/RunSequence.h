@@ -12,6 +12,7 @@ namespace droptune {
 
 class ByteSink;
 class FileSystem;
+class Interrupts;
 class ProgressRow;
 class TextScreen;
 
@@ -21,7 +22,9 @@ class RunSequence {
 
   // `console` is standard output (the console device); `errors` receives the
   // report and the message as plain lines when no terminal is attached.
-  RunSequence(FileSystem& files, ByteSink& console, ByteSink& errors, TextScreen& screen);
+  // `interrupts` guards the replacement of the drop file.
+  RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console, ByteSink& errors,
+              TextScreen& screen);
 
   // Runs once on the command tail. Returns the exit status: 0 after a
   // rewrite, 53 when the drop file is missing, else the error number.
@@ -34,6 +37,7 @@ class RunSequence {
   int reportRunError(int number, ErrorPlace place);
 
   FileSystem& files_;
+  Interrupts& interrupts_;
   ByteSink& console_;
   ByteSink& errors_;
   TextScreen& screen_;

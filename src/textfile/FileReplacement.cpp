@@ -58,12 +58,13 @@ void FileReplacement::begin(const std::string& path) {
 // cannot have the original's owner (sticky directories, another owner).
 bool FileReplacement::beginBeside() {
   temporary_ = directoryOf(target_) + ".droptune-" + files_.uniqueSuffix();
+  interrupts_.watchTemporary(temporary_);
   const OpenResult temp = files_.createExclusive(temporary_);
-  if (temp.error == error::kAccessDenied || temp.error == error::kWriteProtected) {
+  if (temp.error != 0) {
+    interrupts_.watchTemporary("");
     temporary_.clear();
-    return false;
   }
-  if (temp.error != 0) temporary_.clear();
+  if (temp.error == error::kAccessDenied || temp.error == error::kWriteProtected) return false;
   raiseIfFailed(temp.error, ErrorPlace::kReplaceCreateTemp);
   handle_ = temp.handle;
   active_ = true;
@@ -82,6 +83,7 @@ bool FileReplacement::beginBeside() {
 void FileReplacement::beginVanished() {
   const OpenResult created = files_.createFile(target_);
   raiseIfFailed(created.error, ErrorPlace::kReplaceCreateVanished);
+  holdInterrupts();  // written from empty, like a file cut in place
   handle_ = created.handle;
   inPlace_ = true;
   created_ = true;
@@ -118,6 +120,7 @@ void FileReplacement::commit() {
   // In place the file is emptied only now, so it stands unchanged for as
   // long as it can.
   if (inPlace_) {
+    holdInterrupts();
     touched_ = !created_;
     raiseIfFailed(files_.rewindAndCut(handle_), ErrorPlace::kReplaceInPlaceCut);
   }
@@ -130,23 +133,48 @@ void FileReplacement::commit() {
   const int closed = files_.close(handle_);
   handle_ = -1;
   raiseIfFailed(closed, ErrorPlace::kReplaceClose);
-  if (!inPlace_) raiseIfFailed(files_.rename(temporary_, target_), ErrorPlace::kReplaceRename);
+  if (!inPlace_) {
+    raiseIfFailed(files_.rename(temporary_, target_), ErrorPlace::kReplaceRename);
+    interrupts_.watchTemporary("");
+  }
   active_ = false;
+  allowInterrupts();  // an interrupt held back acts here
+}
+
+// The file stays whole from the cut (or its creation) to its close: there is
+// no other copy of it on disk.
+void FileReplacement::holdInterrupts() {
+  if (holding_) return;
+  interrupts_.hold();
+  holding_ = true;
+}
+
+void FileReplacement::allowInterrupts() noexcept {
+  if (!holding_) return;
+  holding_ = false;
+  interrupts_.allow();
 }
 
 void FileReplacement::abandon() noexcept {
   active_ = false;
   if (!inPlace_ || created_) {
-    if (handle_ >= 0) files_.close(handle_);
-    handle_ = -1;
+    closeHandle();
     files_.remove(created_ ? target_ : temporary_);
-    return;
+    if (!created_) interrupts_.watchTemporary("");
+  } else if (touched_) {
+    putOriginalBack();
+  } else {
+    closeHandle();
   }
-  if (!touched_) {
-    if (handle_ >= 0) files_.close(handle_);
-    handle_ = -1;
-    return;
-  }
+  allowInterrupts();
+}
+
+void FileReplacement::closeHandle() noexcept {
+  if (handle_ >= 0) files_.close(handle_);
+  handle_ = -1;
+}
+
+void FileReplacement::putOriginalBack() noexcept {
   if (handle_ < 0) {
     const OpenResult reopened = files_.openForWriting(target_);
     if (reopened.error != 0) return;
@@ -160,8 +188,7 @@ void FileReplacement::abandon() noexcept {
       rest.remove_prefix(written.count);
     }
   }
-  files_.close(handle_);
-  handle_ = -1;
+  closeHandle();
 }
 
 }  // namespace droptune

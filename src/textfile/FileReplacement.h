@@ -7,16 +7,19 @@
 // owner cannot be kept, the file has further hard links), the file is
 // rewritten in place and its original bytes, kept in memory, are put back
 // unless commit is reached.
-// Destroying an uncommitted replacement leaves the original as it was.
+// Destroying an uncommitted replacement leaves the original as it was, and
+// an interrupt cannot leave a temporary file behind or the file half-written.
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
 
 namespace droptune {
 
 class FileReplacement {
  public:
-  explicit FileReplacement(FileSystem& files) : files_(files) {}
+  FileReplacement(FileSystem& files, Interrupts& interrupts)
+      : files_(files), interrupts_(interrupts) {}
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -38,9 +41,14 @@ class FileReplacement {
   void beginVanished();
   void beginInPlace();
   void keepOriginal();
+  void holdInterrupts();
+  void allowInterrupts() noexcept;
   void abandon() noexcept;
+  void closeHandle() noexcept;
+  void putOriginalBack() noexcept;
 
   FileSystem& files_;
+  Interrupts& interrupts_;
   std::string target_;
   std::string temporary_;
   std::string original_;
@@ -51,6 +59,7 @@ class FileReplacement {
   bool created_ = false;
   bool touched_ = false;  // an in-place file has been emptied
   bool active_ = false;
+  bool holding_ = false;  // interrupts wait
 };
 
 }  // namespace droptune

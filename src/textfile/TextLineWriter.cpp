@@ -38,9 +38,9 @@ void TextLineWriter::create(const Line& name) {
   raiseIfFailed(files_.rewindAndCut(handle_), ErrorPlace::kWriterCut);
 }
 
-void TextLineWriter::replace(const Line& name) {
+void TextLineWriter::replace(const Line& name, Interrupts& interrupts) {
   if (FileName::isBad(name)) throw RunError(error::kBadFileName, ErrorPlace::kWriterReplaceName);
-  auto replacement = std::make_unique<FileReplacement>(files_);
+  auto replacement = std::make_unique<FileReplacement>(files_, interrupts);
   replacement->begin(PathLookup(files_).resolve(name));
   replacement_ = std::move(replacement);
   target_ = Target::kReplacement;

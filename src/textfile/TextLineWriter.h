@@ -8,6 +8,7 @@
 #include "base/Line.h"
 #include "platform/ByteSink.h"
 #include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
 
 namespace droptune {
 
@@ -28,7 +29,7 @@ class TextLineWriter {
   // Like create for a disk file, but the file keeps its old content until
   // close, which writes the new content in one request and puts it in the
   // original's place. Raises 75 at once when the file cannot be written.
-  void replace(const Line& name);
+  void replace(const Line& name, Interrupts& interrupts);
   // Bytes as given, no line end. Raises 61 when the disk takes fewer bytes.
   void writeText(const Line& text);
   // writeText, then CR LF.

@@ -6,6 +6,7 @@
 #include "conversion/RunSequence.h"
 #include "support/FakeTickClock.h"
 #include "support/MemoryFileSystem.h"
+#include "support/RecordingInterrupts.h"
 #include "support/RecordingDisplay.h"
 #include "support/RecordingSink.h"
 
@@ -13,6 +14,7 @@ namespace droptune::testing {
 
 struct InMemoryRun {
   MemoryFileSystem files;
+  RecordingInterrupts interrupts{files};
   RecordingSink console;
   RecordingSink errors;
   RecordingDisplay display;
@@ -21,7 +23,7 @@ struct InMemoryRun {
 
   // Runs the program on `commandTail`; returns its exit status.
   int run(const std::string& commandTail = "") {
-    return RunSequence(files, console, errors, screen).run(commandTail);
+    return RunSequence(files, interrupts, console, errors, screen).run(commandTail);
   }
 };
 

@@ -1,10 +1,12 @@
 #include "textfile/FileReplacement.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/ErrorNumber.h"
 #include "support/ErrorOf.h"
 #include "support/MemoryFileSystem.h"
+#include "support/RecordingInterrupts.h"
 #include "support/RecordingSink.h"
 #include "textfile/TextLineWriter.h"
 
@@ -13,15 +15,17 @@ namespace {
 
 using testing::errorOf;
 using testing::MemoryFileSystem;
+using testing::RecordingInterrupts;
 using testing::RecordingSink;
 
 struct ReplaceTest : ::testing::Test {
   MemoryFileSystem files;
+  RecordingInterrupts interrupts{files};
   RecordingSink console;
 
   void replaceWith(const std::string& name, const std::string& text) {
     TextLineWriter writer(files, console);
-    writer.replace(name);
+    writer.replace(name, interrupts);
     writer.writeLine(text);
     writer.close();
   }
@@ -40,7 +44,7 @@ TEST_F(ReplaceTest, NothingReachesTheFileSystemBeforeClose) {
   files.addFile("DOOR.SYS", "old\r\n");
   {
     TextLineWriter writer(files, console);
-    writer.replace("DOOR.SYS");
+    writer.replace("DOOR.SYS", interrupts);
     const int calls = files.callCount();
     writer.writeLine("new");
     writer.writeText("more");
@@ -62,10 +66,11 @@ TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     MemoryFileSystem fresh;
+    RecordingInterrupts freshInterrupts(fresh);
     fresh.addFile("DOOR.SYS", "old\r\n");
     {
       TextLineWriter writer(fresh, console);
-      writer.replace("DOOR.SYS");
+      writer.replace("DOOR.SYS", freshInterrupts);
       writer.writeLine("new content");
       if (c.shortWrite) {
         fresh.shortWriteOnCall(fresh.callCount() + c.step, 3);
@@ -77,13 +82,14 @@ TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
     EXPECT_EQ(fresh.contents("DOOR.SYS"), "old\r\n");
     EXPECT_EQ(fresh.files(), std::vector<std::string>{"DOOR.SYS"});
     EXPECT_EQ(fresh.openCount(), 0);
+    EXPECT_EQ(freshInterrupts.temporary(), "");
   }
 }
 
 TEST_F(ReplaceTest, ReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
   files.addFile("DOOR.SYS", "old\r\n", 0444);
   TextLineWriter writer(files, console);
-  EXPECT_EQ(errorOf([&] { writer.replace("DOOR.SYS"); }), error::kAccessDenied);
+  EXPECT_EQ(errorOf([&] { writer.replace("DOOR.SYS", interrupts); }), error::kAccessDenied);
   EXPECT_EQ(files.contents("DOOR.SYS"), "old\r\n");
   EXPECT_EQ(files.files(), std::vector<std::string>{"DOOR.SYS"});
 }
@@ -114,13 +120,66 @@ TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   files.setReadOnlyDirectory("node");
   {
     TextLineWriter writer(files, console);
-    writer.replace("node/DOOR.SYS");
+    writer.replace("node/DOOR.SYS", interrupts);
     writer.writeLine("new");
     files.shortWriteOnCall(files.callCount() + 2, 2);  // after the cut, the write
     EXPECT_EQ(errorOf([&] { writer.close(); }), error::kDiskFull);
   }
   EXPECT_EQ(files.contents("node/DOOR.SYS"), original);
   EXPECT_EQ(files.openCount(), 0);
+  // Held through the put-back too: the file is whole before an interrupt acts.
+  EXPECT_THAT(interrupts.trace(),
+              ::testing::EndsWith("hold, rewindAndCut, write, rewindAndCut, write, close, allow"));
+}
+
+TEST_F(ReplaceTest, TheTemporaryFileIsWatchedBeforeItExistsUntilItIsGone) {
+  files.addFile("DOOR.SYS", "old\r\n");
+  replaceWith("DOOR.SYS", "new");
+  EXPECT_EQ(interrupts.trace(),
+            "status, readLink, openForWriting, close, status, watch .droptune-t1, createExclusive, "
+            "copyAttributes, write, flush, close, rename, unwatch");
+
+  RecordingInterrupts refused(files);
+  {
+    TextLineWriter writer(files, console);
+    writer.replace("DOOR.SYS", refused);
+  }  // abandoned
+  EXPECT_THAT(refused.trace(), ::testing::EndsWith("watch .droptune-t2, createExclusive, "
+                                                   "copyAttributes, close, remove, unwatch"));
+  EXPECT_FALSE(refused.held());
+}
+
+TEST_F(ReplaceTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
+  struct Case {
+    const char* what;
+    void (*setUp)(MemoryFileSystem&);
+    const char* trace;
+  } cases[] = {
+      {"cut in place",
+       [](MemoryFileSystem& f) {
+         f.addDirectory("node");
+         f.addFile("node/DOOR.SYS", "old\r\n");
+         f.setReadOnlyDirectory("node");
+       },
+       "openForWriting, hold, rewindAndCut, write, flush, close, allow"},
+      {"gone since it was read, created anew",
+       [](MemoryFileSystem& f) { f.addDirectory("node"); },
+       "createFile, hold, rewindAndCut, write, flush, close, allow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fresh;
+    RecordingInterrupts recorded(fresh);
+    c.setUp(fresh);
+    {
+      TextLineWriter writer(fresh, console);
+      writer.replace("node/DOOR.SYS", recorded);
+      writer.writeLine("new");
+      writer.close();
+    }
+    EXPECT_EQ(fresh.contents("node/DOOR.SYS"), "new\r\n");
+    EXPECT_THAT(recorded.trace(), ::testing::EndsWith(c.trace));
+  }
 }
 
 }  // namespace

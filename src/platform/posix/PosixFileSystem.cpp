@@ -11,7 +11,6 @@
 #include <random>
 
 #include "platform/posix/ErrnoMapping.h"
-#include "platform/posix/SignalGuard.h"
 
 namespace droptune::posix {
 namespace {
@@ -79,22 +78,14 @@ OpenResult PosixFileSystem::createFile(const std::string& path) {
     return ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   });
   if (fd < 0) return {-1, failure(path)};
-  holdSignalsFor(fd);  // written in place from empty, like a cut file
   return {fd, 0};
 }
 
 OpenResult PosixFileSystem::createExclusive(const std::string& path) {
-  // Watched before it exists, so an interrupt cannot leave it behind.
-  SignalGuard::watchTemporary(path);
   const int fd = retrying([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
   });
-  if (fd < 0) {
-    const int number = failure(path);
-    SignalGuard::watchTemporary("");
-    return {-1, number};
-  }
-  temporary_ = path;
+  if (fd < 0) return {-1, failure(path)};
   return {fd, 0};
 }
 
@@ -118,21 +109,7 @@ IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
   return {done, 0};
 }
 
-PosixFileSystem::~PosixFileSystem() {
-  if (heldFor_ >= 0) SignalGuard::allowSignals();
-}
-
-// Mended: an interrupt during an in-place rewrite ended the process with the
-// file half-written. From the cut (or the creation) until the file is
-// closed, whole again, interrupts wait.
-void PosixFileSystem::holdSignalsFor(FileHandle handle) {
-  if (heldFor_ >= 0) return;
-  SignalGuard::holdSignals();
-  heldFor_ = handle;
-}
-
 int PosixFileSystem::rewindAndCut(FileHandle handle) {
-  holdSignalsFor(handle);
   if (::lseek(handle, 0, SEEK_SET) < 0) return lastError();
   if (retrying([&] { return ::ftruncate(handle, 0); }) != 0) return lastError();
   return 0;
@@ -166,12 +143,7 @@ int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
 
 int PosixFileSystem::close(FileHandle handle) {
   // Retrying close after EINTR could close another file; it counts as closed.
-  const int number = ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
-  if (handle == heldFor_) {
-    heldFor_ = -1;
-    SignalGuard::allowSignals();  // a signal held back acts here
-  }
-  return number;
+  return ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
 }
 
 FileStatus PosixFileSystem::status(const std::string& path) {
@@ -224,21 +196,11 @@ int PosixFileSystem::listDirectory(const std::string& path,
 }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return failure(to);
-  forgetTemporary(from);
-  return 0;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : failure(to);
 }
 
 int PosixFileSystem::remove(const std::string& path) {
-  const int result = ::unlink(path.c_str()) == 0 ? 0 : failure(path);
-  forgetTemporary(path);
-  return result;
-}
-
-void PosixFileSystem::forgetTemporary(const std::string& path) {
-  if (path != temporary_) return;
-  temporary_.clear();
-  SignalGuard::watchTemporary("");
+  return ::unlink(path.c_str()) == 0 ? 0 : failure(path);
 }
 
 std::string PosixFileSystem::uniqueSuffix() {

@@ -9,11 +9,6 @@ namespace droptune::posix {
 
 class PosixFileSystem : public FileSystem {
  public:
-  PosixFileSystem() = default;
-  ~PosixFileSystem() override;
-  PosixFileSystem(const PosixFileSystem&) = delete;
-  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
-
   OpenResult openForReading(const std::string& path) override;
   OpenResult openForWriting(const std::string& path) override;
   OpenResult createFile(const std::string& path) override;
@@ -35,14 +30,8 @@ class PosixFileSystem : public FileSystem {
 
  private:
   OpenResult openExisting(const std::string& path, int flags);
-  void forgetTemporary(const std::string& path);
-  void holdSignalsFor(FileHandle handle);
 
-  std::string temporary_;
   unsigned counter_ = 0;
-  // The file cut or created for writing in place and not yet closed;
-  // interrupts wait for it.
-  FileHandle heldFor_ = -1;
 };
 
 }  // namespace droptune::posix

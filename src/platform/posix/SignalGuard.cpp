@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -10,13 +11,15 @@ namespace droptune::posix {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr char kShowCursor[] = "\x1b[0m\x1b[?25h";
 constexpr std::size_t kPathCapacity = 4096;
+constexpr std::size_t kRestoreCapacity = 64;
 
 // Two buffers, so a path is never read by the handler while it is rewritten.
 char temporaryPaths[2][kPathCapacity];
 std::atomic<int> activePath{-1};
 std::atomic<int> terminalDescriptor{-1};
+char terminalRestore[kRestoreCapacity];
+std::size_t terminalRestoreLength = 0;
 struct sigaction previous[3];
 // Signals that would end the run in the middle of a write: ignored, the
 // write fails instead and the run reports or carries on.
@@ -28,7 +31,7 @@ void onSignal(int signalNumber) {
   if (path >= 0) unlink(temporaryPaths[path]);
   const int tty = terminalDescriptor.load();
   if (tty >= 0) {
-    [[maybe_unused]] ssize_t ignored = ::write(tty, kShowCursor, sizeof kShowCursor - 1);
+    [[maybe_unused]] ssize_t ignored = ::write(tty, terminalRestore, terminalRestoreLength);
   }
   _exit(128 + signalNumber);
 }
@@ -68,7 +71,15 @@ SignalGuard::~SignalGuard() {
   terminalDescriptor.store(-1);
 }
 
-void SignalGuard::watchTerminal(int descriptor) { terminalDescriptor.store(descriptor); }
+// The bytes change only while no terminal is watched, so the handler never
+// reads them half-copied.
+void SignalGuard::watchTerminal(TerminalHandle terminal, std::string_view restore) {
+  terminalDescriptor.store(-1);
+  if (terminal == kNoTerminal) return;
+  terminalRestoreLength = std::min(restore.size(), kRestoreCapacity);
+  std::memcpy(terminalRestore, restore.data(), terminalRestoreLength);
+  terminalDescriptor.store(static_cast<int>(terminal));
+}
 
 void SignalGuard::watchTemporary(const std::string& path) {
   if (path.empty() || path.size() >= kPathCapacity) {
@@ -80,8 +91,8 @@ void SignalGuard::watchTemporary(const std::string& path) {
   activePath.store(next);
 }
 
-void SignalGuard::holdSignals() { changeMask(SIG_BLOCK); }
+void SignalGuard::hold() { changeMask(SIG_BLOCK); }
 
-void SignalGuard::allowSignals() { changeMask(SIG_UNBLOCK); }
+void SignalGuard::allow() { changeMask(SIG_UNBLOCK); }
 
 }  // namespace droptune::posix

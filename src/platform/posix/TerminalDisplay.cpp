@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "platform/posix/Locale.h"
-#include "platform/posix/SignalGuard.h"
 
 namespace droptune::posix {
 namespace {
@@ -33,17 +32,19 @@ DisplayStart startOf(int descriptor) {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay() : TerminalDisplay(kControllingTerminal, localeIsUtf8()) {}
+TerminalDisplay::TerminalDisplay(Interrupts& interrupts)
+    : TerminalDisplay(kControllingTerminal, localeIsUtf8(), interrupts) {}
 
-TerminalDisplay::TerminalDisplay(const std::string& device, bool utf8)
-    : descriptor_(openDevice(device)),
+TerminalDisplay::TerminalDisplay(const std::string& device, bool utf8, Interrupts& interrupts)
+    : interrupts_(interrupts),
+      descriptor_(openDevice(device)),
       start_(startOf(descriptor_)),
       renderer_(utf8, start_.rows, start_.columns) {}
 
 TerminalDisplay::~TerminalDisplay() {
   if (cursorHidden_) {
     send(renderer_.showCursor());
-    SignalGuard::watchTerminal(-1);
+    interrupts_.watchTerminal(kNoTerminal, {});
   }
   if (descriptor_ >= 0) ::close(descriptor_);
 }
@@ -53,7 +54,7 @@ bool TerminalDisplay::attached() const { return descriptor_ >= 0; }
 DisplayStart TerminalDisplay::takeOver() {
   if (attached() && !cursorHidden_) {
     // Watched before hiding, so an interrupt can never leave it hidden.
-    SignalGuard::watchTerminal(descriptor_);
+    interrupts_.watchTerminal(descriptor_, renderer_.showCursor());
     cursorHidden_ = true;
     send(renderer_.takeOver());
   }
@@ -69,7 +70,7 @@ void TerminalDisplay::release(int row, int column) {
   if (!cursorHidden_) return;
   send(renderer_.release(row, column));
   cursorHidden_ = false;
-  SignalGuard::watchTerminal(-1);
+  interrupts_.watchTerminal(kNoTerminal, {});
 }
 
 // One write per batch; a terminal takes it whole unless a signal cuts in.

@@ -7,16 +7,18 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/Interrupts.h"
 #include "platform/posix/TerminalRenderer.h"
 
 namespace droptune::posix {
 
 class TerminalDisplay : public Display {
  public:
-  // The controlling terminal (/dev/tty), glyphs as the locale asks.
-  TerminalDisplay();
+  // The controlling terminal (/dev/tty), glyphs as the locale asks. An
+  // interrupt while the cursor is hidden shows it again.
+  explicit TerminalDisplay(Interrupts& interrupts);
   // Another terminal device, with the glyph mode given.
-  TerminalDisplay(const std::string& device, bool utf8);
+  TerminalDisplay(const std::string& device, bool utf8, Interrupts& interrupts);
   // Shows the cursor again if it is still hidden, and closes the device.
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -32,6 +34,7 @@ class TerminalDisplay : public Display {
  private:
   void send(const std::string& bytes) const;
 
+  Interrupts& interrupts_;
   int descriptor_;
   DisplayStart start_;
   TerminalRenderer renderer_;

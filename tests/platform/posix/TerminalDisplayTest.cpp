@@ -7,14 +7,17 @@
 #include "console/ProgressRow.h"
 #include "console/TextScreen.h"
 #include "platform/posix/MonotonicTickClock.h"
+#include "platform/posix/SignalGuard.h"
 #include "platform/posix/TerminalDisplay.h"
 #include "platform/posix/TerminalRenderer.h"
+#include "support/RecordingInterrupts.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
 
 namespace droptune::posix {
 namespace {
 
+using testing::RecordingInterrupts;
 using testing::TempDirectory;
 using testing::TmuxScreen;
 
@@ -75,7 +78,8 @@ void drawControlBytes(TextScreen& screen) {
 TEST(TerminalDisplayChild, DrawsTheScenarioNamedInTheEnvironment) {
   const char* scenario = std::getenv(kScenarioVariable);
   if (scenario == nullptr) GTEST_SKIP() << "run by the TerminalDisplayTest cases in a pane";
-  TerminalDisplay display;
+  SignalGuard signals;
+  TerminalDisplay display(signals);
   ASSERT_TRUE(display.attached());
   MonotonicTickClock clock;
   TextScreen screen(display, clock);
@@ -98,7 +102,8 @@ class TerminalDisplayTest : public ::testing::Test {
 
 TEST(TerminalDisplayFileTest, WithoutTheDeviceItIsDetachedAndDropsEverything) {
   TempDirectory directory;
-  TerminalDisplay display(directory.file("missing/tty"), true);
+  RecordingInterrupts interrupts;
+  TerminalDisplay display(directory.file("missing/tty"), true, interrupts);
   EXPECT_FALSE(display.attached());
   const DisplayStart start = display.takeOver();
   EXPECT_EQ(start.rows, 25);
@@ -106,6 +111,7 @@ TEST(TerminalDisplayFileTest, WithoutTheDeviceItIsDetachedAndDropsEverything) {
   display.apply({{DisplayChange::Kind::kPut, 1, 1, "x", 7}});
   display.release(1, 2);
   EXPECT_TRUE(directory.names().empty());
+  EXPECT_EQ(interrupts.trace(), "");
 }
 
 TEST(TerminalDisplayFileTest, SendsEachBatchInOrderAndShowsTheCursorOnce) {
@@ -115,26 +121,32 @@ TEST(TerminalDisplayFileTest, SendsEachBatchInOrderAndShowsTheCursorOnce) {
   const std::vector<DisplayChange> first = {{DisplayChange::Kind::kClear, 1, 1, "", 0x17},
                                             {DisplayChange::Kind::kCursor, 1, 1, "", 7}};
   const std::vector<DisplayChange> second = {{DisplayChange::Kind::kPut, 3, 4, "\xB1x", 0x0F}};
+  RecordingInterrupts interrupts;
   {
-    TerminalDisplay display(directory.file("tty"), false);
+    TerminalDisplay display(directory.file("tty"), false, interrupts);
     ASSERT_TRUE(display.attached());
     const DisplayStart start = display.takeOver();  // a plain file has no size: 80 x 25
+    EXPECT_NE(interrupts.terminal(), kNoTerminal);
+    EXPECT_EQ(interrupts.restore(), renderer.showCursor());
     EXPECT_EQ(start.rows, 25);
     EXPECT_EQ(start.columns, 80);
     display.apply(first);
     display.apply(second);
     display.release(3, 6);
+    EXPECT_EQ(interrupts.terminal(), kNoTerminal);
     display.release(3, 6);
   }
+  EXPECT_EQ(interrupts.trace(), "terminal, no terminal");
   EXPECT_EQ(directory.read("tty"), renderer.takeOver() + renderer.render(first) +
                                        renderer.render(second) + renderer.release(3, 6));
 
   directory.write("tty", "");
   {
-    TerminalDisplay display(directory.file("tty"), false);
+    TerminalDisplay display(directory.file("tty"), false, interrupts);
     display.takeOver();
   }
   EXPECT_EQ(directory.read("tty"), renderer.takeOver() + renderer.showCursor());
+  EXPECT_EQ(interrupts.terminal(), kNoTerminal);
 }
 
 TEST_F(TerminalDisplayTest, DrawsOnTheControllingTerminalAndNotOnStandardOutput) {
