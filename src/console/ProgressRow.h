@@ -4,16 +4,14 @@
 #include <vector>
 
 #include "base/Line.h"
+#include "console/Progress.h"
 
 namespace droptune {
 
 class TextScreen;
 
-class ProgressRow {
+class ProgressRow : public Progress {
  public:
-  static constexpr char kBlock = static_cast<char>(0xB1);
-  static constexpr int kColumnLimit = 80;
-
   explicit ProgressRow(TextScreen& screen);
 
   void clearScreen();
@@ -21,12 +19,9 @@ class ProgressRow {
   void begin();
   // Each piece with its own fit rule, then a line end.
   void message(const std::vector<Line>& pieces);
-  // One character at the cursor: the progress block, "C" or "c".
-  void mark(char character);
-  // The run's 0.02-second pause.
-  void pause();
-  // The cursor column, 1..80.
-  int column() const;
+  void mark(char character) override;
+  void pause() override;
+  int column() const override;
   // The DONE marker at row 19, columns 36-43, then a line end.
   void done();
 

@@ -3,7 +3,7 @@
 #include "base/Cp437.h"
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
-#include "console/ProgressRow.h"
+#include "console/Progress.h"
 #include "textfile/TextLineReader.h"
 #include "textfile/TextLineWriter.h"
 
@@ -20,10 +20,10 @@ void checkIndex(int index, ErrorPlace place) {
 
 }  // namespace
 
-void DropFileTable::load(TextLineReader& reader, ProgressRow& progress) {
+void DropFileTable::load(TextLineReader& reader, Progress& progress) {
   for (int k = 1; k <= kLinesKept; ++k) {
     if (!reader.atEnd()) slots_[k] = reader.readLine();
-    progress.mark(ProgressRow::kBlock);
+    progress.mark(Progress::kBlock);
     progress.pause();
   }
   Line candidate;
@@ -42,10 +42,10 @@ void DropFileTable::load(TextLineReader& reader, ProgressRow& progress) {
   }
 }
 
-void DropFileTable::save(TextLineWriter& writer, ProgressRow& progress) const {
+void DropFileTable::save(TextLineWriter& writer, Progress& progress) const {
   for (int k = 1; k <= kLastLine; ++k) {
     writer.writeLine(slots_[k]);
-    if (progress.column() < ProgressRow::kColumnLimit) progress.mark(ProgressRow::kBlock);
+    if (progress.column() < Progress::kColumnLimit) progress.mark(Progress::kBlock);
     progress.pause();
   }
 }

@@ -9,7 +9,7 @@
 
 namespace droptune {
 
-class ProgressRow;
+class Progress;
 class TextLineReader;
 class TextLineWriter;
 
@@ -20,9 +20,9 @@ class DropFileTable {
 
   // Fills the table from a reader opened on the drop file, 22 marks on the
   // way. Raises 62 when no line after line 22 holds "/".
-  void load(TextLineReader& reader, ProgressRow& progress);
+  void load(TextLineReader& reader, Progress& progress);
   // Writes slots 1..52 as 52 lines, marking while the row has room.
-  void save(TextLineWriter& writer, ProgressRow& progress) const;
+  void save(TextLineWriter& writer, Progress& progress) const;
   // A copy of a slot's line; raises 9 outside 0..52.
   Line line(int index) const;
   // Stores a copy; raises 9 outside 0..52 and changes nothing then.

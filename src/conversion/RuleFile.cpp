@@ -1,7 +1,7 @@
 #include "conversion/RuleFile.h"
 
 #include "base/Cp437.h"
-#include "console/ProgressRow.h"
+#include "console/Progress.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/NumericValue.h"
 #include "textfile/TextLineReader.h"
@@ -28,9 +28,9 @@ bool readRule(TextLineReader& reader, Rule& rule) {
   return true;
 }
 
-void applyRule(const Rule& rule, DropFileTable& table, ProgressRow& progress) {
+void applyRule(const Rule& rule, DropFileTable& table, Progress& progress) {
   if (rule.lineNumberText.empty()) {
-    progress.mark(ProgressRow::kBlock);
+    progress.mark(Progress::kBlock);
     return;
   }
   const int index = toSlotIndex(numericValue(rule.lineNumberText));
@@ -49,7 +49,7 @@ void applyRule(const Rule& rule, DropFileTable& table, ProgressRow& progress) {
 
 RuleFile::RuleFile(FileSystem& files) : files_(files) {}
 
-void RuleFile::applyTo(DropFileTable& table, ProgressRow& progress) {
+void RuleFile::applyTo(DropFileTable& table, Progress& progress) {
   TextLineReader reader(files_);
   reader.open(kFileName);
   Rule rule;

@@ -7,7 +7,7 @@ namespace droptune {
 
 class DropFileTable;
 class FileSystem;
-class ProgressRow;
+class Progress;
 
 class RuleFile {
  public:
@@ -23,7 +23,7 @@ class RuleFile {
   // gets the replacement and "c". Each rule is followed by a pause. Raises the
   // reader's errors (53 when the file is missing), 6 for a line number beyond
   // 16 bits and 9 for a slot outside 0..52, before that rule changes anything.
-  void applyTo(DropFileTable& table, ProgressRow& progress);
+  void applyTo(DropFileTable& table, Progress& progress);
 
  private:
   FileSystem& files_;

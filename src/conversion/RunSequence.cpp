@@ -79,7 +79,7 @@ int RunSequence::runSteps(const std::string& commandTail) {
 }
 
 // Every reader and writer lives for one step, so at most one file is open.
-void RunSequence::convert(const Line& path, ProgressRow& progress) {
+void RunSequence::convert(const Line& path, Progress& progress) {
   DropFileTable table;
   Line found;
   {

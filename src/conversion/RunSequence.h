@@ -13,6 +13,7 @@ namespace droptune {
 class ByteSink;
 class FileSystem;
 class Interrupts;
+class Progress;
 class ProgressRow;
 class TextScreen;
 
@@ -32,7 +33,7 @@ class RunSequence {
 
  private:
   int runSteps(const std::string& commandTail);
-  void convert(const Line& path, ProgressRow& progress);
+  void convert(const Line& path, Progress& progress);
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
   int reportRunError(int number, ErrorPlace place);
 

@@ -4,13 +4,10 @@
 
 #include "base/Cp437.h"
 #include "base/ErrorNumber.h"
-#include "console/ProgressRow.h"
-#include "console/TextScreen.h"
 #include "support/DropFileText.h"
 #include "support/ErrorOf.h"
-#include "support/FakeTickClock.h"
 #include "support/MemoryFileSystem.h"
-#include "support/RecordingDisplay.h"
+#include "support/RecordingProgress.h"
 #include "support/RecordingSink.h"
 #include "textfile/TextLineReader.h"
 #include "textfile/TextLineWriter.h"
@@ -23,17 +20,8 @@ using namespace droptune::testing;
 struct TableTest : ::testing::Test {
   MemoryFileSystem files;
   RecordingSink console;
-  RecordingDisplay display;
-  FakeTickClock clock;
-  TextScreen screen{display, clock};
-  ProgressRow progress{screen};
+  RecordingProgress progress;
   DropFileTable table;
-
-  TableTest() {
-    screen.takeOver();
-    progress.clearScreen();
-    progress.begin();
-  }
 
   void load(const std::string& bytes) {
     files.addFile("DOOR.SYS", bytes);
@@ -49,13 +37,9 @@ struct TableTest : ::testing::Test {
     writer.close();
     return files.contents("OUT");
   }
-
-  int blocksOnRow19() const {
-    int blocks = 0;
-    for (int c = 1; c <= 80; ++c) blocks += display.charAt(19, c) == 0xB1;
-    return blocks;
-  }
 };
+
+std::string blocks(int count) { return std::string(count, Progress::kBlock); }
 
 TEST_F(TableTest, RealignsAtLine25AndUpperCasesTheRest) {
   auto lines = gapLines();
@@ -127,20 +111,18 @@ TEST_F(TableTest, NoLineWithASlashAfterLine22Raises62) {
 
 TEST_F(TableTest, LoadMarks22BlocksAndSaveMarksWhileTheRowHasRoom) {
   load(joinLines(gapLines()));
-  EXPECT_EQ(progress.column(), 27);
-  EXPECT_EQ(blocksOnRow19(), 4 + 22);
+  EXPECT_EQ(progress.marks(), blocks(22));
+  EXPECT_EQ(progress.pauses(), 22);
   save();
-  EXPECT_EQ(blocksOnRow19(), 4 + 22 + 52);  // columns 27 to 78
-  EXPECT_EQ(display.charAt(19, 79), ' ');
+  EXPECT_EQ(progress.marks(), blocks(22 + 52));  // columns 27 to 78
+  EXPECT_EQ(progress.pauses(), 22 + 52);
 }
 
 TEST_F(TableTest, SaveStopsMarkingAtColumn80) {
-  load(joinLines(gapLines()));
-  progress.mark('C');
+  progress = RecordingProgress(75);
   save();
-  EXPECT_EQ(display.charAt(19, 79), 0xB1);
-  EXPECT_EQ(progress.column(), 80);
-  EXPECT_EQ(display.charAt(19, 80), ' ');
+  EXPECT_EQ(progress.marks(), blocks(5));  // columns 75 to 79
+  EXPECT_EQ(progress.pauses(), 52);
 }
 
 TEST_F(TableTest, IndexesOutsideTheTableRaise9) {

@@ -15,22 +15,16 @@
 #include <vector>
 
 #include "base/RunError.h"
-#include "console/ProgressRow.h"
-#include "console/TextScreen.h"
+#include "console/Progress.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/RuleFile.h"
-#include "support/FakeTickClock.h"
 #include "support/MemoryFileSystem.h"
-#include "support/RecordingDisplay.h"
+#include "support/RecordingProgress.h"
 
 namespace droptune {
 namespace {
 
 using Slots = std::array<Line, DropFileTable::kSlots>;
-
-constexpr int kRow = 19;
-constexpr int kColumns = 80;
-constexpr int kBeginBlocks = 4;
 
 struct Outcome {
   Slots slots;
@@ -150,7 +144,7 @@ Outcome expected(const std::string& file) {
     const Line match = upper(lines[i + 1]);
     const Line replacement = upper(lines[i + 2]);
     if (lines[i].empty()) {
-      out.marks += ProgressRow::kBlock;
+      out.marks += Progress::kBlock;
       continue;
     }
     const SlotOrError target = slotModel(lines[i]);
@@ -173,12 +167,7 @@ Outcome expected(const std::string& file) {
 
 Outcome actual(const std::string& file) {
   testing::MemoryFileSystem files;
-  testing::RecordingDisplay display;
-  testing::FakeTickClock clock;
-  TextScreen screen(display, clock);
-  ProgressRow progress(screen);
-  screen.takeOver();
-  progress.begin();
+  testing::RecordingProgress progress;
   DropFileTable table;
   const Slots start = startingSlots();
   for (int k = 0; k < DropFileTable::kSlots; ++k) table.setLine(k, start[k]);
@@ -191,11 +180,7 @@ Outcome actual(const std::string& file) {
     out.error = e.number();
   }
   for (int k = 0; k < DropFileTable::kSlots; ++k) out.slots[k] = table.line(k);
-  // Cells counted from row 19, column 1; the four blocks of begin come first.
-  const int end = (display.cursorRow() - kRow) * kColumns + display.cursorColumn() - 1;
-  for (int cell = kBeginBlocks; cell < end; ++cell) {
-    out.marks += static_cast<char>(display.charAt(kRow + cell / kColumns, 1 + cell % kColumns));
-  }
+  out.marks = progress.marks();
   return out;
 }
 

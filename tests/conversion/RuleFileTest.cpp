@@ -8,19 +8,14 @@
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
-#include "console/ProgressRow.h"
-#include "console/TextScreen.h"
 #include "conversion/DropFileTable.h"
-#include "support/FakeTickClock.h"
 #include "support/MemoryFileSystem.h"
-#include "support/RecordingDisplay.h"
+#include "support/RecordingProgress.h"
 
 namespace droptune {
 namespace {
 
-constexpr int kRow = 19;
-constexpr int kFirstMarkColumn = 5;  // after the four blocks of begin
-const std::string kBlock(1, ProgressRow::kBlock);
+const std::string kBlock(1, Progress::kBlock);
 
 // A table whose slots are those of a loaded drop file: 23 empty, 24 "0".
 std::map<int, Line> loadedSlots() {
@@ -33,13 +28,10 @@ std::map<int, Line> loadedSlots() {
   return slots;
 }
 
-// A screen after begin and a loaded table, ready for one rule file.
+// A loaded table, ready for one rule file.
 class RuleBench {
  public:
-  RuleBench() : screen_(display_, clock_), progress_(screen_) {
-    screen_.takeOver();
-    progress_.clearScreen();
-    progress_.begin();
+  RuleBench() {
     for (const auto& [index, text] : loadedSlots()) table_.setLine(index, text);
   }
 
@@ -67,21 +59,8 @@ class RuleBench {
     return std::nullopt;
   }
 
-  // What the display shows from the first mark up to the cursor.
-  std::string marks() const {
-    std::string shown;
-    int row = kRow;
-    int column = kFirstMarkColumn;
-    while (row < display_.cursorRow() ||
-           (row == display_.cursorRow() && column < display_.cursorColumn())) {
-      shown += static_cast<char>(display_.charAt(row, column));
-      if (++column > display_.columns()) {
-        column = 1;
-        ++row;
-      }
-    }
-    return shown;
-  }
+  const std::string& marks() const { return progress_.marks(); }
+  int pauses() const { return progress_.pauses(); }
 
   // The slots that differ from the loaded table, with their new text.
   std::map<int, Line> changedSlots() const {
@@ -97,10 +76,7 @@ class RuleBench {
 
  private:
   testing::MemoryFileSystem files_;
-  testing::RecordingDisplay display_;
-  testing::FakeTickClock clock_;
-  TextScreen screen_;
-  ProgressRow progress_;
+  testing::RecordingProgress progress_;
   DropFileTable table_;
 };
 
@@ -108,6 +84,7 @@ TEST(RuleFileTest, TenLineExample) {
   const std::string rules = "7\r\nold\r\nNew\r\n23\r\n*\r\nx\r\n\r\nabc\r\ndef\r\n5\r\n";
   RuleBench bench;
   EXPECT_EQ(bench.apply(rules), "C" + kBlock);
+  EXPECT_EQ(bench.pauses(), 3);  // one after each complete rule
   EXPECT_EQ(bench.changedSlots(), (std::map<int, Line>{{23, "X"}}));
 
   RuleBench matching;
