@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ make)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev
-               groff-base man-db dpkg-dev file)
+               groff-base man-db dpkg-dev file strace)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-test}" = test ]; then wanted+=("${test_packages[@]}"); fi

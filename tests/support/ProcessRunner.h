@@ -25,6 +25,8 @@ struct ProcessOptions {
 // The path of the droptune binary under test.
 std::string droptuneBinary();
 
-ProcessResult runDroptune(const ProcessOptions& options);
+// `wrapper`, when given, is a command that runs the binary (a tracer).
+ProcessResult runDroptune(const ProcessOptions& options,
+                          const std::vector<std::string>& wrapper = {});
 
 }  // namespace droptune::testing

@@ -18,12 +18,29 @@ namespace {
 // "" is the current directory, as the core names it.
 std::string hostPath(const std::string& path) { return path.empty() ? "." : path; }
 
+// Any call can be interrupted (on FUSE and NFS even a stat or an unlink), and
+// a signal the program goes on after must not turn into a refusal.
+template <typename Call>
+auto retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+DIR* openDirectory(const std::string& path) {
+  for (;;) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir != nullptr || errno != EINTR) return dir;
+  }
+}
+
 bool parentExists(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return true;
   struct stat st {};
   const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return retrying([&] { return ::stat(parent.c_str(), &st); }) == 0 && S_ISDIR(st.st_mode);
 }
 
 int failure(const std::string& path) {
@@ -33,18 +50,17 @@ int failure(const std::string& path) {
 
 int lastError() { return errorNumberFor(errno); }
 
+// The refusal of a call on a file just opened, which is closed again.
+OpenResult closedAfter(int fd) {
+  const int number = lastError();
+  ::close(fd);
+  return {-1, number};
+}
+
 EntryKind kindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kFile;
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
   return EntryKind::kOther;
-}
-
-template <typename Call>
-auto retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
 }
 
 }  // namespace
@@ -57,11 +73,17 @@ OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
   });
   if (fd < 0) return {-1, failure(path)};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (retrying([&] { return ::fstat(fd, &st); }) != 0) return closedAfter(fd);
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return {-1, errorNumberFor(EISDIR)};
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Mended: a failing F_GETFL gave -1, every flag, so O_DIRECT and O_APPEND
+  // were set and every write of an in-place rewrite failed.
+  const int mode = retrying([&] { return ::fcntl(fd, F_GETFL); });
+  if (mode < 0 || retrying([&] { return ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK); }) < 0) {
+    return closedAfter(fd);
+  }
   return {fd, 0};
 }
 
@@ -110,13 +132,13 @@ IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
 }
 
 int PosixFileSystem::rewindAndCut(FileHandle handle) {
-  if (::lseek(handle, 0, SEEK_SET) < 0) return lastError();
+  if (retrying([&] { return ::lseek(handle, 0, SEEK_SET); }) < 0) return lastError();
   if (retrying([&] { return ::ftruncate(handle, 0); }) != 0) return lastError();
   return 0;
 }
 
 int PosixFileSystem::cutAtPosition(FileHandle handle) {
-  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  const off_t position = retrying([&] { return ::lseek(handle, 0, SEEK_CUR); });
   if (position < 0) return lastError();
   if (retrying([&] { return ::ftruncate(handle, position); }) != 0) return lastError();
   return 0;
@@ -129,15 +151,17 @@ int PosixFileSystem::flush(FileHandle handle) {
 
 int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return lastError();
+  if (retrying([&] { return ::fstat(handle, &st); }) != 0) return lastError();
   if (st.st_uid != like.owner || st.st_gid != like.group) {
     // Giving a file away takes privilege; a group of one's own does not.
-    if (::fchown(handle, like.owner, like.group) != 0 &&
-        (st.st_uid != like.owner || ::fchown(handle, static_cast<uid_t>(-1), like.group) != 0)) {
+    const auto chown = [&](uid_t owner) {
+      return retrying([&] { return ::fchown(handle, owner, like.group); });
+    };
+    if (chown(like.owner) != 0 && (st.st_uid != like.owner || chown(static_cast<uid_t>(-1)) != 0)) {
       return errorNumberFor(EPERM);
     }
   }
-  if (::fchmod(handle, like.mode & 07777) != 0) return lastError();
+  if (retrying([&] { return ::fchmod(handle, like.mode & 07777); }) != 0) return lastError();
   return 0;
 }
 
@@ -149,7 +173,7 @@ int PosixFileSystem::close(FileHandle handle) {
 FileStatus PosixFileSystem::status(const std::string& path) {
   struct stat st {};
   FileStatus result;
-  if (::stat(hostPath(path).c_str(), &st) != 0) {
+  if (retrying([&] { return ::stat(hostPath(path).c_str(), &st); }) != 0) {
     result.error = failure(path);
     return result;
   }
@@ -163,13 +187,14 @@ FileStatus PosixFileSystem::status(const std::string& path) {
 
 LinkResult PosixFileSystem::readLink(const std::string& path) {
   struct stat st {};
-  if (::lstat(hostPath(path).c_str(), &st) != 0) {
+  if (retrying([&] { return ::lstat(hostPath(path).c_str(), &st); }) != 0) {
     if (errno == ENOENT) return {};
     return {false, "", failure(path)};
   }
   if (!S_ISLNK(st.st_mode)) return {};
   std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  const ssize_t length =
+      retrying([&] { return ::readlink(path.c_str(), target.data(), target.size()); });
   if (length < 0) return {false, "", lastError()};
   target.resize(static_cast<std::size_t>(length));
   return {true, target, 0};
@@ -177,30 +202,31 @@ LinkResult PosixFileSystem::readLink(const std::string& path) {
 
 int PosixFileSystem::listDirectory(const std::string& path,
                                    std::vector<DirectoryEntry>& entries) {
-  DIR* dir = ::opendir(hostPath(path).c_str());
+  DIR* dir = openDirectory(hostPath(path));
   if (dir == nullptr) return failure(path);
   const int dirFd = ::dirfd(dir);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
+    if (entry == nullptr && errno == EINTR) continue;  // the same block is read again
     if (entry == nullptr) break;
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat st {};
-    const bool known = ::fstatat(dirFd, entry->d_name, &st, 0) == 0;
+    const bool known = retrying([&] { return ::fstatat(dirFd, entry->d_name, &st, 0); }) == 0;
     entries.push_back({name, known ? kindOf(st.st_mode) : EntryKind::kOther});
   }
   const int number = errno == 0 ? 0 : lastError();
-  ::closedir(dir);
+  ::closedir(dir);  // only read: a failing close loses nothing
   return number;
 }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : failure(to);
+  return retrying([&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : failure(to);
 }
 
 int PosixFileSystem::remove(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : failure(path);
+  return retrying([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : failure(path);
 }
 
 std::string PosixFileSystem::uniqueSuffix() {

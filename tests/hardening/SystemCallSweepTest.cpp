@@ -1,0 +1,153 @@
+// The built program under strace, with one system call of a whole run made
+// to fail: every occurrence of every call the program makes once it runs,
+// interrupted (EINTR) or refused with an input/output error (EIO). An
+// interrupted call is retried, so the run gives exactly the clean run's
+// result. A refused one ends in success or in one report, with the drop file
+// old or wholly new, no temporary file left and a hard link still the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "support/DropFileText.h"
+#include "support/ProcessRunner.h"
+#include "support/TempDirectory.h"
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Calls the kernel never interrupts and the program cannot do without.
+const std::set<std::string> kNeverInterrupted = {
+    "brk",   "mmap",       "munmap", "mprotect", "mremap", "madvise", "exit_group",
+    "futex", "clock_gettime", "getpid", "gettid",  "rt_sigreturn"};
+
+const std::string kRules = "20\r\n*\r\nGR\r\n1\r\n*\r\nswept\r\n";
+
+struct Call {
+  std::string name;
+  int occurrence;  // 1-based, counted as strace counts for `when=`
+};
+
+struct Node {
+  TempDirectory directory;
+  bool linked;  // a second hard link: rewritten in place
+
+  explicit Node(bool hardLinked) : linked(hardLinked) {
+    directory.write("DOOR.SYS", joinLines(gapLines()));
+    directory.write("DOORSYS.CFG", kRules);
+    ::chmod(directory.file("DOOR.SYS").c_str(), 0640);
+    if (linked) ::link(directory.file("DOOR.SYS").c_str(), directory.file("LINK.SYS").c_str());
+  }
+
+  ProcessResult run(const std::vector<std::string>& strace) const {
+    ProcessOptions options;
+    options.directory = directory.path();
+    return runDroptune(options, strace);
+  }
+
+  bool stillLinked() const {
+    struct stat a {};
+    struct stat b {};
+    return !linked || (::stat(directory.file("DOOR.SYS").c_str(), &a) == 0 &&
+                       ::stat(directory.file("LINK.SYS").c_str(), &b) == 0 &&
+                       a.st_ino == b.st_ino);
+  }
+};
+
+bool straceWorks() {
+  // `true` is given the binary as its argument and ignores it.
+  return runDroptune({}, {"strace", "-qq", "-o", "/dev/null", "true"}).exitStatus == 0;
+}
+
+// The calls of a clean run from the program's first own call on (the signal
+// handlers it installs first), each with its occurrence number.
+std::vector<Call> callsOfACleanRun(const std::string& trace) {
+  std::ifstream in(trace);
+  const std::regex call(R"(^([a-z_0-9]+)\()");
+  std::map<std::string, int> seen;
+  std::vector<Call> calls;
+  bool started = false;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, call)) continue;
+    const std::string name = match[1];
+    const int occurrence = ++seen[name];
+    started = started || name == "rt_sigaction";
+    if (started && !kNeverInterrupted.count(name)) calls.push_back({name, occurrence});
+  }
+  return calls;
+}
+
+int reportedNumber(const std::string& err) {
+  const std::regex report(R"(Error (\d+) at pgm-ctr: \d+\n)");
+  std::smatch match;
+  return std::regex_match(err, match, report) ? std::stoi(match[1]) : -1;
+}
+
+class SystemCallSweepTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime's own calls are not made to be interrupted";
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string before = joinLines(gapLines());
+
+  Node probe(GetParam());
+  const std::string trace = probe.directory.path() + ".trace";
+  const ProcessResult clean = probe.run({"strace", "-qq", "-o", trace});
+  ASSERT_EQ(clean.exitStatus, 0) << clean.err;
+  const std::string after = probe.directory.read("DOOR.SYS");
+  ASSERT_NE(after, before);
+  const auto names = probe.directory.names();
+  const std::vector<Call> calls = callsOfACleanRun(trace);
+  ::unlink(trace.c_str());
+  ASSERT_GT(calls.size(), 20u);
+
+  std::vector<std::string> faults;
+  for (const Call& call : calls) {
+    for (const std::string error : {"EINTR", "EIO"}) {
+      Node node(GetParam());
+      const ProcessResult result =
+          node.run({"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                    "inject=" + call.name + ":error=" + error +
+                        ":when=" + std::to_string(call.occurrence)});
+      const std::string now = node.directory.read("DOOR.SYS");
+      const bool tidy = node.directory.names() == names && node.stillLinked();
+      bool sound = false;
+      if (error == "EINTR") {
+        sound = result.exitStatus == 0 && result.err.empty() && result.out == clean.out &&
+                now == after;
+      } else if (result.exitStatus == 0) {
+        sound = now == after;
+      } else {
+        const bool missing = result.exitStatus == 53 && result.err.starts_with("Can't find ");
+        sound = now == before && (missing || reportedNumber(result.err) == result.exitStatus);
+      }
+      if (!tidy || !sound) {
+        faults.push_back(call.name + " #" + std::to_string(call.occurrence) + " " + error +
+                         ": status " + std::to_string(result.exitStatus) + " " + result.err +
+                         (now == before ? " old" : now == after ? " new" : " torn") +
+                         (tidy ? "" : " untidy"));
+      }
+    }
+  }
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  RecordProperty("calls", static_cast<int>(calls.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacement, SystemCallSweepTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InPlace" : "TemporaryFile"; });
+
+}  // namespace
+}  // namespace droptune
