@@ -73,10 +73,28 @@ TEST_F(RunTest, WithoutATerminalReportsGoToStandardError) {
   EXPECT_EQ(run.run(), 53);
   EXPECT_EQ(run.errors.bytes(), "Can't find DOOR.SYS in this Directory... Terminating..\n");
 
-  InMemoryRun injected;
-  injected.display.setAttached(false);
-  EXPECT_EQ(injected.run("x\x1b[2J\ny"), 53);
-  EXPECT_EQ(injected.errors.bytes(), "Can't find DOOR.SYS in x?[2J?y... Terminating..\n");
+  const struct {
+    const char* path;
+    const char* shown;
+  } paths[] = {
+      {"x\x1b[2J\ny", "x?[2J?y"},                      // C0 controls
+      {"\x9b" "2J\x7f", "?2J?"},                        // C1 as a byte, DEL
+      {"\xc2\x9b" "2J\xc2\x85", "?2J?"},                // C1 in UTF-8: one "?" each
+      {"caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"\xc2\xa0\xdf\xbf", "\xc2\xa0\xdf\xbf"},             // just past C1, last of two bytes
+      {"\xc0\xaf.\xe0\x80\xaf", "??.???"},              // overlong forms
+      {"\xed\xa0\x80\xf4\x90\x80\x80", "???????"},      // a surrogate, past U+10FFFF
+      {"a\xe2\x82", "a??"},                             // cut short at the end
+      {"\x84\xff\x80", "???"},                          // CP437 and stray bytes
+  };
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.path);
+    InMemoryRun injected;
+    injected.display.setAttached(false);
+    EXPECT_EQ(injected.run(p.path), 53);
+    EXPECT_EQ(injected.errors.bytes(),
+              std::string("Can't find DOOR.SYS in ") + p.shown + "... Terminating..\n");
+  }
 
   InMemoryRun missingRules;
   missingRules.display.setAttached(false);
