@@ -7,10 +7,12 @@
 #include "platform/posix/MonotonicTickClock.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/SignalGuard.h"
+#include "platform/posix/StandardDescriptors.h"
 #include "platform/posix/StandardOutput.h"
 #include "platform/posix/TerminalDisplay.h"
 
 int main(int argc, char** argv) {
+  droptune::posix::StandardDescriptors standard;
   droptune::posix::SignalGuard signals;
   droptune::posix::PosixFileSystem files;
   droptune::posix::StandardOutput console;

@@ -91,6 +91,22 @@ TEST_F(TerminalRunTest, NormalRunEndsWithDoneOnTheBarAndTheCursorBelow) {
   EXPECT_EQ(out.find(kBlock), std::string::npos);
 }
 
+// Mended: with standard output closed, the terminal became descriptor 1 and
+// the banner reached it raw.
+TEST_F(TerminalRunTest, ClosedStandardDescriptorsTakeNothingTheRunOpens) {
+  for (const char* closing : {">&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    directory_.write("DOOR.SYS", dropFile());
+    directory_.write("DOORSYS.CFG", "");
+    const TmuxScreen screen = run("\"$DROPTUNE\" " + std::string(closing));
+    ASSERT_TRUE(screen.finished());
+    EXPECT_EQ(screen.exitStatus(), 0);
+    EXPECT_EQ(cells(screen, 19, 36, 8), kLight + " DONE " + kDark);
+    EXPECT_EQ(screen.cell(2, 1).shownBackground(), 0) << "the banner reached the terminal";
+    EXPECT_NE(directory_.read("DOOR.SYS"), dropFile());
+  }
+}
+
 TEST_F(TerminalRunTest, MissingDropFileMessages) {
   const std::string head = "Can't find DOOR.SYS in ";
   const std::string tail = "... Terminating..";
