@@ -1,5 +1,6 @@
 #include "platform/posix/StandardOutput.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,16 @@ namespace {
 
 bool isBannerGlyph(unsigned char byte) {
   return byte == 0xDB || byte == 0xDD || byte == 0xDE || byte == 0xDF;
+}
+
+// Until `fd` can take bytes again; false when it never will.
+bool waitUntilWritable(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  for (;;) {
+    const int count = ::poll(&ready, 1, -1);
+    if (count > 0) return (ready.revents & POLLOUT) != 0;
+    if (count < 0 && errno != EINTR) return false;
+  }
 }
 
 }  // namespace
@@ -51,6 +62,9 @@ void StandardOutput::writeAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
+    // A non-blocking output (set so by whoever shares it) gets the rest
+    // when it can take it, as a blocking one would.
+    if (count < 0 && errno == EAGAIN && waitUntilWritable(fd_)) continue;
     if (count <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }

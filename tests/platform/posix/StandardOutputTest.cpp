@@ -1,11 +1,13 @@
 #include "platform/posix/StandardOutput.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace droptune::posix {
 namespace {
@@ -66,6 +68,30 @@ TEST(StandardOutputTest, EachWriteReachesTheHostBeforeItReturns) {
     output.write(c.written);
     EXPECT_EQ(pipe.available(), c.received);
   }
+}
+
+// Mended: on a non-blocking output that a slow reader empties, the bytes
+// after the first full pipe were dropped.
+TEST(StandardOutputTest, NonBlockingOutputWaitsUntilItCanTakeMore) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(count));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::string sent;
+  for (int i = 0; sent.size() < 300000; ++i) sent += std::to_string(i) + ' ';
+  StandardOutput(ends[1], false).write(sent);
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(received == sent);
 }
 
 TEST(StandardOutputTest, StandardOutputThatIsNoTerminalGetsBytesUnchanged) {
