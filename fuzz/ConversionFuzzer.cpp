@@ -94,17 +94,27 @@ void setUp(const Setting& s, testing::MemoryFileSystem& files) {
   if (s.fault && s.faultCall > 0) files.failCall(s.faultCall, s.faultError);
 }
 
-void checkRewritten(const std::string& bytes) {
+// A drop file with an LF and no CR before its end is written back with LF
+// ends; every other one with CR LF.
+bool isUnix(const std::string& drop) {
+  const std::string text = drop.substr(0, drop.find('\x1A'));
+  return text.find('\r') == std::string::npos && text.find('\n') != std::string::npos;
+}
+
+void checkRewritten(const std::string& bytes, bool unix) {
   std::size_t lines = 0;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == '\r') {
+    if (unix) {
+      require(bytes[at] != '\r', "no CR in a Unix file");
+      lines += bytes[at] == '\n';
+    } else if (bytes[at] == '\r') {
       require(at + 1 < bytes.size() && bytes[at + 1] == '\n', "every CR followed by LF");
       ++lines;
     }
     require(bytes[at] != '\x1A', "no Ctrl-Z written");
   }
   require(lines == 52, "exactly 52 lines");
-  require(bytes.ends_with("\r\n"), "the last line ends in CR LF");
+  require(bytes.ends_with(unix ? "\n" : "\r\n"), "the last line ends in its line end");
 }
 
 // A detached run says what happened on standard error, as one line.
@@ -143,7 +153,7 @@ void runOnce(const Setting& s) {
   require(!display.cursorHidden(), "the cursor given back");
   const std::string now = files.contents(place(s));
   if (status == 0) {
-    checkRewritten(now);
+    checkRewritten(now, isUnix(s.drop));
     require(errors.bytes().empty(), "nothing said after a rewrite");
     return;
   }
@@ -151,7 +161,7 @@ void runOnce(const Setting& s) {
     // The DONE marker's fixed column 36 comes after the rewrite.
     require(status == error::kBadArgument && s.columns < 36,
             "after a failure the drop file is what it was");
-    checkRewritten(now);
+    checkRewritten(now, isUnix(s.drop));
   }
   if (s.detached) {
     checkSaid(errors.bytes(), status);

@@ -1,6 +1,7 @@
 // The line reader over arbitrary bytes read in blocks of arbitrary size. The
 // lines it returns, joined with the line ends they had, give back the file
 // up to its first Ctrl-Z; only a line longer than the limit stops it early.
+// The file is Unix when it holds an LF and no CR up to that point.
 // Input: one byte that caps every read (0 for no cap), then the file.
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +16,15 @@
 namespace droptune::fuzz {
 namespace {
 
-// Steps over the line end that follows a line at `at`: CR, then an LF if one
-// comes next. The reader always takes the LF after a CR, even in the next block.
-std::size_t pastLineEnd(const std::string& text, std::size_t at) {
+// Steps over the line end that follows a line at `at`: in a Unix file an LF;
+// else a CR, then an LF if one comes next. The reader always takes the LF
+// after a CR, even in the next block.
+std::size_t pastLineEnd(const std::string& text, std::size_t at, bool unix) {
   if (at == text.size()) return at;
+  if (unix) {
+    require(text[at] == '\n', "a Unix line ends at an LF or at the end");
+    return at + 1;
+  }
   require(text[at] == '\r', "a line ends at a CR or at the end");
   ++at;
   if (at < text.size() && text[at] == '\n') ++at;
@@ -27,13 +33,15 @@ std::size_t pastLineEnd(const std::string& text, std::size_t at) {
 
 // Reads every line; returns how much of `text` they account for.
 std::size_t readAll(TextLineReader& reader, const std::string& text) {
+  const bool unix = text.find('\r') == std::string::npos && text.find('\n') != std::string::npos;
   std::size_t at = 0;
   while (!reader.atEnd()) {
     const Line line = reader.readLine();
+    require(reader.format() == (unix ? TextFormat::kUnix : TextFormat::kDos), "the format");
     require(line.size() <= kMaxLineLength, "a line within the limit");
-    require(line.find('\r') == Line::npos, "no CR inside a line");
+    require(line.find(unix ? '\n' : '\r') == Line::npos, "no line end inside a line");
     require(text.compare(at, line.size(), line) == 0, "the line is the next part of the file");
-    at = pastLineEnd(text, at + line.size());
+    at = pastLineEnd(text, at + line.size(), unix);
   }
   return at;
 }

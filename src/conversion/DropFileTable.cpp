@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kLinesKept = 22;
 constexpr int kCountLine = 24;
-constexpr int kAnchorLine = 25;
 
 void checkIndex(int index, ErrorPlace place) {
   if (index < 0 || index > DropFileTable::kLastLine) throw RunError(error::kBadIndex, place);
@@ -20,26 +19,46 @@ void checkIndex(int index, ErrorPlace place) {
 
 }  // namespace
 
-void DropFileTable::load(TextLineReader& reader, Progress& progress) {
+DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& progress) {
   for (int k = 1; k <= kLinesKept; ++k) {
     if (!reader.atEnd()) slots_[k] = reader.readLine();
     progress.mark(Progress::kBlock);
     progress.pause();
   }
-  Line candidate;
-  bool found = false;
-  while (!found && !reader.atEnd()) {
-    candidate = reader.readLine();
-    found = candidate.find('/') != Line::npos;
+  // Mended: the anchor is sought on lines 23 to 27 only. Further on, the
+  // first "/" is a later field (a scan date, a comment, a path), and taking
+  // it as the date moved every field after it into the wrong line.
+  std::array<Line, kLastAnchorLine - kFirstAnchorLine + 1> window;
+  int windowLines = 0;
+  LoadReport report;
+  report.anchorLine = 0;
+  while (windowLines < static_cast<int>(window.size()) && !reader.atEnd()) {
+    Line& line = window[windowLines++];
+    line = reader.readLine();
+    if (line.find('/') != Line::npos) {
+      report.anchorLine = kFirstAnchorLine + windowLines - 1;
+      break;
+    }
   }
-  // Going on without an anchor would write a drop file whose lines 23 to 52
-  // are gone; the file is left alone instead.
-  if (!found) throw RunError(error::kInputPastEnd, ErrorPlace::kTableNoAnchor);
+  if (report.anchorLine == 0) {
+    // Going on without line 25 would write a drop file whose lines 23 to 52
+    // are gone; the file is left alone instead.
+    if (kFirstAnchorLine + windowLines - 1 < kAnchorSlot) {
+      throw RunError(error::kInputPastEnd, ErrorPlace::kTableNoAnchor);
+    }
+    report.anchorLine = kAnchorSlot;
+    report.layoutKept = true;
+  }
+  report.format = reader.format();
   slots_[kCountLine] = "0";
-  slots_[kAnchorLine] = candidate;
-  for (int k = kAnchorLine + 1; k <= kLastLine; ++k) {
+  int k = kAnchorSlot;
+  for (int w = report.anchorLine - kFirstAnchorLine; w < windowLines; ++w, ++k) {
+    slots_[k] = k == kAnchorSlot ? window[w] : toUpperCp437(window[w]);
+  }
+  for (; k <= kLastLine; ++k) {
     if (!reader.atEnd()) slots_[k] = toUpperCp437(reader.readLine());
   }
+  return report;
 }
 
 void DropFileTable::save(TextLineWriter& writer, Progress& progress) const {

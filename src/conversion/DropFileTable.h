@@ -1,11 +1,13 @@
 #pragma once
 // The 53 slots of the drop file, 0..52, from load to save. Slot k is line k
 // of the file; slot 0 belongs to no line and is never written. Load realigns
-// what follows line 22 at the first later line holding "/" (the anchor line,
-// stored in slot 25) and upper-cases slots 26..52.
+// what follows line 22 at the first of lines 23..27 holding "/" (the anchor
+// line, stored in slot 25), or keeps the layout with line 25 as the anchor
+// when none does, and upper-cases slots 26..52.
 #include <array>
 
 #include "base/Line.h"
+#include "textfile/TextFormat.h"
 
 namespace droptune {
 
@@ -17,10 +19,24 @@ class DropFileTable {
  public:
   static constexpr int kLastLine = 52;
   static constexpr int kSlots = kLastLine + 1;
+  static constexpr int kAnchorSlot = 25;
+  // The lines that can hold the anchor's "/".
+  static constexpr int kFirstAnchorLine = 23;
+  static constexpr int kLastAnchorLine = 27;
+
+  // What load found, for the writer of the same file and for a report.
+  struct LoadReport {
+    TextFormat format = TextFormat::kDos;
+    // The file's line stored in slot 25; it moved down by 25 minus this.
+    int anchorLine = kAnchorSlot;
+    // No "/" on lines 23..27: line 25 was taken as it stands.
+    bool layoutKept = false;
+  };
 
   // Fills the table from a reader opened on the drop file, 22 marks on the
-  // way. Raises 62 when no line after line 22 holds "/".
-  void load(TextLineReader& reader, Progress& progress);
+  // way. Raises 62 when the file ends before line 25 and none of its lines
+  // 23..27 holds "/".
+  LoadReport load(TextLineReader& reader, Progress& progress);
   // Writes slots 1..52 as 52 lines, marking while the row has room.
   void save(TextLineWriter& writer, Progress& progress) const;
   // A copy of a slot's line; raises 9 outside 0..52.

@@ -129,11 +129,12 @@ int RunSequence::runSteps(const std::string& commandTail) {
 void RunSequence::convert(const Line& path, Progress& progress) {
   DropFileTable table;
   Line found;
+  DropFileTable::LoadReport loaded;
   {
     TextLineReader reader(files_);
     reader.open(path, ErrorPlace::kReaderOpenDropFile);
     found = reader.path();
-    table.load(reader, progress);
+    loaded = table.load(reader, progress);
     reader.close();
   }
   RuleFile(files_).applyTo(table, progress);
@@ -143,6 +144,8 @@ void RunSequence::convert(const Line& path, Progress& progress) {
   // spelling was created beside the drop file, which stayed as it was.
   TextLineWriter writer(files_, console_);
   writer.replace(found, interrupts_);
+  // Doors on Unix read LF line ends; a CR would stay on every field.
+  writer.setFormat(loaded.format);
   table.save(writer, progress);
   writer.close();
 }

@@ -1,6 +1,8 @@
 #include "textfile/TextLineReader.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
@@ -12,6 +14,14 @@ namespace {
 
 constexpr int kCtrlZ = 0x1A;
 constexpr int kNoByte = -1;
+
+void appendByte(Line& line, int byte) {
+  try {
+    line += static_cast<char>(byte);
+  } catch (const std::bad_alloc&) {
+    throw RunError(error::kOutOfStringSpace, ErrorPlace::kReaderOutOfMemory);
+  }
+}
 
 }  // namespace
 
@@ -31,9 +41,15 @@ void TextLineReader::open(const Line& name, ErrorPlace place) {
   blockOffset_ = 0;
   blockLength_ = 0;
   nextIndex_ = 0;
+  atPhysicalEnd_ = false;
+  formatKnown_ = false;
+  format_ = TextFormat::kDos;
+  ahead_.clear();
+  aheadIndex_ = 0;
   const IoResult read = files_.readAt(handle_, 0, block_.data(), kBlockSize);
   raiseIfFailed(read.error, ErrorPlace::kReaderFirstBlock);
   blockLength_ = static_cast<std::uint16_t>(read.count);
+  atPhysicalEnd_ = blockLength_ == 0;
 }
 
 void TextLineReader::close() {
@@ -50,17 +66,40 @@ void TextLineReader::requireOpen(ErrorPlace place) const {
 // physical end of the file.
 bool TextLineReader::fillIfUsedUp(ErrorPlace place) {
   if (nextIndex_ < blockLength_) return true;
+  if (atPhysicalEnd_) return false;
   blockOffset_ += blockLength_;
   const IoResult read = files_.readAt(handle_, blockOffset_, block_.data(), kBlockSize);
   raiseIfFailed(read.error, place);
   blockLength_ = static_cast<std::uint16_t>(read.count);
   nextIndex_ = 0;
-  return blockLength_ > 0;
+  atPhysicalEnd_ = blockLength_ == 0;
+  return !atPhysicalEnd_;
 }
 
 int TextLineReader::peek(ErrorPlace place) {
+  if (aheadIndex_ < ahead_.size()) return static_cast<unsigned char>(ahead_[aheadIndex_]);
   if (!fillIfUsedUp(place)) return kNoByte;
   return static_cast<unsigned char>(block_[nextIndex_]);
+}
+
+// Consumes the byte the last peek returned.
+void TextLineReader::advance() {
+  if (aheadIndex_ < ahead_.size()) {
+    if (++aheadIndex_ == ahead_.size()) {
+      ahead_ = std::string();
+      aheadIndex_ = 0;
+    }
+    return;
+  }
+  ++nextIndex_;
+}
+
+// Reading goes on from `offset`, with the next block read there.
+void TextLineReader::resumeAt(std::uint64_t offset) {
+  blockOffset_ = offset;
+  blockLength_ = 0;
+  nextIndex_ = 0;
+  atPhysicalEnd_ = false;
 }
 
 bool TextLineReader::atEnd() {
@@ -69,8 +108,54 @@ bool TextLineReader::atEnd() {
   return next == kNoByte || next == kCtrlZ;
 }
 
+// Host adaptation: a file holding an LF and no CR before its end is a Unix
+// file. Until a CR or the end turns up, the first line is read as DOS reads
+// it (up to the first CR); the bytes after the first LF are kept, up to a
+// line's length, to become the next lines of a Unix file. Past that length
+// only a CR still matters, and a Unix file is read again from there.
+Line TextLineReader::readFirstLine() {
+  Line scanned;
+  std::uint64_t length = 0;  // bytes scanned, kept or not
+  std::optional<std::uint64_t> firstLf;
+  for (;;) {
+    const int next = peek(ErrorPlace::kReaderNextBlock);
+    if (next == kNoByte || next == kCtrlZ) break;
+    advance();
+    if (next == '\r') {
+      formatKnown_ = true;
+      if (length > kMaxLineLength) {
+        throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
+      }
+      if (peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
+      return scanned;
+    }
+    if (next == '\n' && !firstLf) firstLf = length;
+    ++length;
+    if (scanned.size() == kMaxLineLength) {
+      // Without an LF so far, the first line is too long in either format.
+      if (!firstLf) throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
+      continue;
+    }
+    appendByte(scanned, next);
+  }
+  formatKnown_ = true;
+  if (!firstLf) {
+    if (scanned.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
+    return scanned;
+  }
+  format_ = TextFormat::kUnix;
+  const std::size_t restStart = static_cast<std::size_t>(*firstLf) + 1;
+  if (length > scanned.size()) resumeAt(std::max<std::uint64_t>(scanned.size(), restStart));
+  if (restStart < scanned.size()) ahead_ = scanned.substr(restStart);
+  aheadIndex_ = 0;
+  scanned.resize(static_cast<std::size_t>(*firstLf));
+  return scanned;
+}
+
 Line TextLineReader::readLine() {
   requireOpen(ErrorPlace::kReaderNotOpen);
+  if (!formatKnown_) return readFirstLine();
+  const char lineEnd = format_ == TextFormat::kUnix ? '\n' : '\r';
   Line result;
   for (;;) {
     const int next = peek(ErrorPlace::kReaderNextBlock);
@@ -78,19 +163,15 @@ Line TextLineReader::readLine() {
       if (result.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
       return result;
     }
-    ++nextIndex_;
-    if (next == '\r') {
-      if (peek(ErrorPlace::kReaderLineEndBlock) == '\n') ++nextIndex_;
+    advance();
+    if (next == lineEnd) {
+      if (next == '\r' && peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
       return result;
     }
     if (result.size() == kMaxLineLength) {
       throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
     }
-    try {
-      result += static_cast<char>(next);
-    } catch (const std::bad_alloc&) {
-      throw RunError(error::kOutOfStringSpace, ErrorPlace::kReaderOutOfMemory);
-    }
+    appendByte(result, next);
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reads a text file line by line through a 128-byte block: one read request
-// per block. CR LF or a lone CR ends a line (a lone LF is an ordinary byte);
-// the first 0x1A ends the file wherever it stands.
+// per block. In a DOS file CR LF or a lone CR ends a line (a lone LF is an
+// ordinary byte); in a Unix file (an LF and no CR before the end) LF does.
+// The first 0x1A ends the file wherever it stands.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/ErrorPlace.h"
 #include "base/Line.h"
 #include "platform/FileSystem.h"
+#include "textfile/TextFormat.h"
 
 namespace droptune {
 
@@ -28,8 +30,11 @@ class TextLineReader {
   // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
   bool atEnd();
   // The next line without its end. Raises 62 at the end, 15 for a line longer
-  // than 32,750 bytes, 52 when closed.
+  // than 32,750 bytes, 52 when closed. The first call learns the format.
   Line readLine();
+  // The file's format, known once the first line is read; a file from which
+  // no line was read counts as DOS.
+  TextFormat format() const { return format_; }
   // Closes the file; does nothing when not open.
   void close();
   // The path as found on the file system by the last open (the name with
@@ -39,6 +44,9 @@ class TextLineReader {
  private:
   bool fillIfUsedUp(ErrorPlace place);
   int peek(ErrorPlace place);
+  void advance();
+  void resumeAt(std::uint64_t offset);
+  Line readFirstLine();
   void requireOpen(ErrorPlace place) const;
 
   FileSystem& files_;
@@ -50,6 +58,14 @@ class TextLineReader {
   // 64 bits: a 32-bit offset would wrap past 4 GiB and read the file again
   // from the start, forever.
   std::uint64_t blockOffset_ = 0;
+  bool atPhysicalEnd_ = false;  // a read found nothing more: not asked again
+  bool formatKnown_ = false;
+  TextFormat format_ = TextFormat::kDos;
+  // Bytes the first line scanned past its end while learning the format,
+  // handed out before the block's: at most a line's worth, whatever the size
+  // of the file.
+  std::string ahead_;
+  std::size_t aheadIndex_ = 0;
 };
 
 }  // namespace droptune

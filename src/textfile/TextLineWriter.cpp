@@ -69,7 +69,7 @@ void TextLineWriter::writeText(const Line& text) {
 
 void TextLineWriter::writeLine(const Line& text) {
   writeText(text);
-  writeBytes("\r\n");
+  writeBytes(format_ == TextFormat::kUnix ? "\n" : "\r\n");
 }
 
 void TextLineWriter::close() {

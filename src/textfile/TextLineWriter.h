@@ -9,6 +9,7 @@
 #include "platform/ByteSink.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
+#include "textfile/TextFormat.h"
 
 namespace droptune {
 
@@ -32,8 +33,10 @@ class TextLineWriter {
   void replace(const Line& name, Interrupts& interrupts);
   // Bytes as given, no line end. Raises 61 when the disk takes fewer bytes.
   void writeText(const Line& text);
-  // writeText, then CR LF.
+  // writeText, then the line end: CR LF, or LF after setFormat(kUnix).
   void writeLine(const Line& text);
+  // The line end of the lines written from now on.
+  void setFormat(TextFormat format) { format_ = format; }
   // Cuts a disk file at its position and closes it; a replacement takes the
   // place of the original here. The console is left open. Does nothing when
   // not open.
@@ -48,6 +51,7 @@ class TextLineWriter {
   ByteSink& console_;
   Target target_ = Target::kNone;
   FileHandle handle_ = -1;
+  TextFormat format_ = TextFormat::kDos;
   std::unique_ptr<FileReplacement> replacement_;
 };
 

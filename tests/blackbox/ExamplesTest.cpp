@@ -110,24 +110,30 @@ fs::path samplesFolder() {
   return fs::path(DROPTUNE_SOURCE_DIR) / ".." / "shared" / "samples" / "doorsys";
 }
 
-std::vector<std::string> splitAtCrLf(const std::string& bytes) {
+struct TextLines {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  if (start < bytes.size()) lines.push_back(bytes.substr(start));
-  return lines;
-}
+  bool unix;
+};
 
-// Every CR is followed by LF and every LF follows a CR; no Ctrl-Z.
-bool hasOnlyCrLfEnds(const std::string& bytes) {
-  if (bytes.find('\x1A') != std::string::npos) return false;
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    if (bytes[k] == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n')) return false;
-    if (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r')) return false;
+// A file's lines, worked out on their own: up to the first Ctrl-Z; LF ends a
+// line when the file holds an LF and no CR, else CR LF or a lone CR does.
+TextLines splitText(const std::string& bytes) {
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  const bool unix = text.find('\r') == std::string::npos && text.find('\n') != std::string::npos;
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == (unix ? '\n' : '\r')) {
+      lines.push_back(line);
+      line.clear();
+      if (!unix && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+    } else {
+      line += c;
+    }
   }
-  return true;
+  if (!line.empty()) lines.push_back(line);
+  return {lines, unix};
 }
 
 struct Outcome {
@@ -135,22 +141,28 @@ struct Outcome {
   std::string bytes;
 };
 
-// What a CR LF file must become, worked out from the layout alone: the first
-// 22 lines kept, the first later line holding "/" as line 25, the lines after
-// it in capitals, 52 lines in all. Without such a line the file stays as it is.
-Outcome expectedForCrLf(const std::string& original) {
-  const std::vector<std::string> lines = splitAtCrLf(original);
-  const auto anchor =
-      std::find_if(lines.begin() + std::min<std::size_t>(22, lines.size()), lines.end(),
-                   [](const std::string& line) { return line.find('/') != std::string::npos; });
-  if (anchor == lines.end()) return {62, original};
+// What a drop file must become, from its layout alone: the first 22 lines
+// kept; as line 25 the first of lines 23 to 27 that holds "/", else line 25
+// itself; the lines after it in capitals; 52 lines in the file's own line
+// ends. A file that ends before line 25 without such a date stays as it is.
+Outcome expectedFor(const std::string& original) {
+  const TextLines text = splitText(original);
+  const std::vector<std::string>& lines = text.lines;
+  std::size_t anchor = 0;  // index of the anchor line
+  for (std::size_t k = 22; k < 27 && k < lines.size() && anchor == 0; ++k) {
+    if (lines[k].find('/') != std::string::npos) anchor = k;
+  }
+  if (anchor == 0) {
+    if (lines.size() < 25) return {62, original};
+    anchor = 24;
+  }
   std::vector<std::string> result(lines.begin(), lines.begin() + 22);
-  result.insert(result.end(), {"", "0", *anchor});
-  for (auto it = anchor + 1; it != lines.end() && result.size() < 52; ++it)
-    result.push_back(toUpperCp437(*it));
+  result.insert(result.end(), {"", "0", lines[anchor]});
+  for (std::size_t k = anchor + 1; k < lines.size() && result.size() < 52; ++k)
+    result.push_back(toUpperCp437(lines[k]));
   result.resize(52);
   std::string bytes;
-  for (const std::string& line : result) bytes += line + "\r\n";
+  for (const std::string& line : result) bytes += line + (text.unix ? "\n" : "\r\n");
   return {0, bytes};
 }
 
@@ -162,26 +174,13 @@ void checkSample(const fs::path& sample) {
   node.write(name, original);
   node.write("DOORSYS.CFG", "");
   const ProcessResult result = runDroptune({node.path(), {name}, -1, {}});
-
-  if (original.find('\r') == std::string::npos) {
-    // Unix line ends: the whole file is one line, so there is no anchor line.
-    EXPECT_EQ(result.exitStatus, 62);
-    EXPECT_EQ(node.read(name), original);
-  } else if (hasOnlyCrLfEnds(original)) {
-    const Outcome expected = expectedForCrLf(original);
-    EXPECT_EQ(result.exitStatus, expected.status);
-    EXPECT_EQ(node.read(name), expected.bytes);
-  } else {
-    // Mixed line ends: at least the run must end in one of the two outcomes.
-    const std::string after = node.read(name);
-    EXPECT_TRUE((result.exitStatus == 0 && splitAtCrLf(after).size() == 52) ||
-                (result.exitStatus == 62 && after == original))
-        << "status " << result.exitStatus;
-  }
+  const Outcome expected = expectedFor(original);
+  EXPECT_EQ(result.exitStatus, expected.status);
+  EXPECT_EQ(node.read(name), expected.bytes);
   expectReportMatches(result, result.exitStatus);
 }
 
-TEST(RealDropFileTest, CrLfFilesAreRealignedAndUnixFilesLeftAlone) {
+TEST(RealDropFileTest, EachIsRewrittenInItsOwnLineEndsWithItsFieldsInPlace) {
   if (!fs::is_directory(samplesFolder()))
     GTEST_SKIP() << "no folder of real drop files beside the source";
   std::vector<fs::path> samples;

@@ -61,7 +61,7 @@ TEST_F(RuleFileRunTest, RulesRewriteTheDropFile) {
       {"star replaced by star", "5\r\n*\r\n*\r\n", {{5, "*"}}},
       {"empty line numbers", "\r\n*\r\nx\r\n\r\n\r\n\r\n", {}},
       {"incomplete last group", "5\r\n*\r\nx\r\n6\r\n*\r\n", {{5, "X"}}},
-      {"line feeds alone", "5\n*\nx\n6\n*\ny\n", {}},
+      {"line feeds alone", "5\n*\nx\n6\n*\ny\n", {{5, "X"}, {6, "Y"}}},
       {"lone carriage returns", "5\r*\rx\r", {{5, "X"}}},
       {"lower-case match texts", "3\r\nabc\r\nx\r\n4\r\nabc\r\ny\r\n", {{4, "Y"}}},
       {"two rules on one line", "9\r\n*\r\nq\r\n9\r\nq\r\nr\r\n9\r\nq\r\ns\r\n", {{9, "R"}}},

@@ -97,16 +97,94 @@ TEST_F(TableTest, CtrlZInsideLine30LeavesTheLaterSlotsEmpty) {
   EXPECT_TRUE(written.ends_with("L29\r\nAB\r\n" + joinLines(std::vector<std::string>(22, ""))));
 }
 
-TEST_F(TableTest, NoLineWithASlashAfterLine22Raises62) {
-  for (int count : {0, 10, 22, 52}) {
-    SCOPED_TRACE(count);
+// Slot 25 holds the anchor line and slot 25 + i the file's line anchor + i,
+// in capitals; lines 23 and 24 are "" and "0" whatever the file holds.
+TEST_F(TableTest, AnchorWindowAndKeptLayout) {
+  struct Case {
+    const char* what;
+    int lines;
+    std::vector<int> slashOn;
+    int anchor;
+    bool kept;
+  } cases[] = {
+      {"date on 23", 52, {23}, 23, false},
+      {"date on 24", 52, {24}, 24, false},
+      {"date on 25", 52, {25}, 25, false},
+      {"date on 26", 52, {26}, 26, false},
+      {"date on 27", 52, {27}, 27, false},
+      {"first of the window wins", 52, {24, 26}, 24, false},
+      {"first slash on 28 is not the date", 52, {28}, 25, true},
+      {"scan date on 43, as some systems write", 52, {43}, 25, true},
+      {"slash in a late comment", 52, {50}, 25, true},
+      {"slash only before line 23", 52, {10, 22}, 25, true},
+      {"no slash at all", 52, {}, 25, true},
+      {"25 lines, no slash", 25, {}, 25, true},
+      {"26 lines, no slash", 26, {}, 25, true},
+      {"60 lines, no slash", 60, {}, 25, true},
+      {"24 lines, date on 23", 24, {23}, 23, false},
+      {"27 lines, date on 27", 27, {27}, 27, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto lines = numberedLines(c.lines);
+    for (int k = 0; k < c.lines; ++k) lines[k] = "l" + std::to_string(k + 1);
+    for (int k : c.slashOn) lines[k - 1] += "/x";
     MemoryFileSystem fresh;
-    fresh.addFile("F", joinLines(numberedLines(count)));
+    fresh.addFile("F", joinLines(lines));
+    TextLineReader reader(fresh);
+    reader.open("F");
+    DropFileTable loaded;
+    const DropFileTable::LoadReport report = loaded.load(reader, progress);
+    EXPECT_EQ(report.anchorLine, c.anchor);
+    EXPECT_EQ(report.layoutKept, c.kept);
+    EXPECT_EQ(report.format, TextFormat::kDos);
+    for (int k = 1; k <= 22; ++k) EXPECT_EQ(loaded.line(k), lines[k - 1]) << k;
+    EXPECT_EQ(loaded.line(23), "");
+    EXPECT_EQ(loaded.line(24), "0");
+    EXPECT_EQ(loaded.line(25), lines[c.anchor - 1]);
+    for (int k = 26; k <= 52; ++k) {
+      const int from = c.anchor + k - 25;
+      EXPECT_EQ(loaded.line(k), from <= c.lines ? toUpperCp437(lines[from - 1]) : "") << k;
+    }
+  }
+}
+
+TEST_F(TableTest, FileEndingBeforeLine25WithoutADateRaises62) {
+  const std::string cases[] = {
+      "",
+      "\x1A" + joinLines(gapLines()),
+      joinLines(numberedLines(10)),
+      joinLines(numberedLines(22)),
+      joinLines(numberedLines(24)),
+      joinLines(numberedLines(24), "\n"),
+      joinLines(numberedLines(23)) + "\x1A" "12/31/99\r\n",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    MemoryFileSystem fresh;
+    fresh.addFile("F", bytes);
     TextLineReader reader(fresh);
     reader.open("F");
     DropFileTable fresh_table;
     EXPECT_EQ(errorOf([&] { fresh_table.load(reader, progress); }), error::kInputPastEnd);
   }
+}
+
+TEST_F(TableTest, ReportsAUnixFileAndSavesItWithLfEnds) {
+  auto lines = gapLines();
+  files.addFile("DOOR.SYS", joinLines(lines, "\n"));
+  TextLineReader reader(files);
+  reader.open("DOOR.SYS");
+  EXPECT_EQ(table.load(reader, progress).format, TextFormat::kUnix);
+  TextLineWriter writer(files, console);
+  writer.create("OUT");
+  writer.setFormat(TextFormat::kUnix);
+  table.save(writer, progress);
+  writer.close();
+  lines[22] = "";
+  lines[23] = "0";
+  for (int k = 26; k <= 52; ++k) lines[k - 1] = toUpperCp437(lines[k - 1]);
+  EXPECT_EQ(files.contents("OUT"), joinLines(lines, "\n"));
 }
 
 TEST_F(TableTest, LoadMarks22BlocksAndSaveMarksWhileTheRowHasRoom) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ Slots startingSlots() {
 std::vector<Line> splitLines(const std::string& bytes) {
   const std::string text = bytes.substr(0, bytes.find('\x1A'));
   std::vector<Line> lines;
+  if (text.find('\r') == std::string::npos && text.find('\n') != std::string::npos) {
+    std::stringstream unixText(text);
+    for (Line line; std::getline(unixText, line, '\n');) lines.push_back(line);
+    return lines;
+  }
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t cr = text.find('\r', start);
@@ -193,9 +199,12 @@ class RuleFileGenerator {
   std::string file() {
     std::string bytes;
     const int lines = pick(0, 90);
+    const bool unix = chance(20);
     for (int i = 0; i < lines; ++i) {
       bytes += i % 3 == 0 ? lineNumber() : i % 3 == 1 ? matchText() : replacementText();
-      if (i + 1 < lines || chance(80)) bytes += chance(85) ? "\r\n" : chance(80) ? "\r" : "\n";
+      if (i + 1 < lines || chance(80)) {
+        bytes += unix ? "\n" : chance(85) ? "\r\n" : chance(80) ? "\r" : "\n";
+      }
     }
     if (chance(3)) bytes.insert(pick(0, static_cast<int>(bytes.size())), 1, '\x1A');
     return bytes;

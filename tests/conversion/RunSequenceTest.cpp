@@ -122,10 +122,10 @@ TEST_F(RunTest, FailuresBeforeTheNewFileIsCompleteLeaveTheDropFileAlone) {
     int error;
   } cases[] = {
       {"read-only", joinLines(gapLines()), 0444, error::kAccessDenied},
-      {"no anchor", joinLines(numberedLines(52)), 0644, error::kInputPastEnd},
+      {"24 lines, no date", joinLines(numberedLines(24)), 0644, error::kInputPastEnd},
       {"22 lines", joinLines(numberedLines(22)), 0644, error::kInputPastEnd},
       {"line too long", std::string(kMaxLineLength + 1, 'x') + "\r\n", 0644, error::kLineTooLong},
-      {"lf only", joinLines(gapLines(), "\n"), 0644, error::kInputPastEnd},
+      {"lf only, 24 lines", joinLines(numberedLines(24), "\n"), 0644, error::kInputPastEnd},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,6 +136,59 @@ TEST_F(RunTest, FailuresBeforeTheNewFileIsCompleteLeaveTheDropFileAlone) {
     EXPECT_EQ(fresh.files.contents("DOOR.SYS"), c.drop);
     EXPECT_EQ(fresh.files.files(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
     EXPECT_EQ(fresh.files.openCount(), 0);
+  }
+}
+
+// Each file's format is its own: every drop file below meets every rule file.
+TEST(RunFormatTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
+  std::vector<std::string> result = gapLines();
+  result[22] = "";
+  result[23] = "0";
+  for (int k = 26; k <= 52; ++k) result[k - 1] = toUpperCp437(result[k - 1]);
+  std::vector<std::string> strayLf = gapLines();
+  strayLf[29] = "a\nb";
+  std::vector<std::string> strayLfResult = result;
+  strayLfResult[29] = "A\nB";
+  struct Drop {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;  // empty: refused with 62
+    std::string end;
+  } drops[] = {
+      {"crlf", joinLines(gapLines()), result, "\r\n"},
+      {"cr", joinLines(gapLines(), "\r"), result, "\r\n"},
+      {"lf", joinLines(gapLines(), "\n"), result, "\n"},
+      {"crlf with a lone lf in a line", joinLines(strayLf), strayLfResult, "\r\n"},
+      {"lf with one cr at the end", joinLines(gapLines(), "\n") + "\r\n", {}, ""},
+      {"lf, ctrl-z before the only cr", joinLines(gapLines(), "\n") + "\x1A\r\n", result, "\n"},
+  };
+  struct Rules {
+    const char* what;
+    std::string bytes;
+    bool applies;
+  } rules[] = {
+      {"crlf", "5\r\n*\r\nfive\r\n", true},
+      {"cr", "5\r*\rfive\r", true},
+      {"lf", "5\n*\nfive\n", true},
+      {"lf with a cr at the end", "5\n*\nfive\r\n", false},
+      {"lf, ctrl-z before the only cr", "5\n*\nfive\n\x1A\r\n", true},
+  };
+  for (const Drop& drop : drops) {
+    for (const Rules& rule : rules) {
+      SCOPED_TRACE(std::string("drop file ") + drop.what + ", rule file " + rule.what);
+      InMemoryRun run;
+      run.files.addFile("DOOR.SYS", drop.bytes);
+      run.files.addFile("DOORSYS.CFG", rule.bytes);
+      if (drop.lines.empty()) {
+        EXPECT_EQ(run.run(), error::kInputPastEnd);
+        EXPECT_EQ(run.files.contents("DOOR.SYS"), drop.bytes);
+        continue;
+      }
+      std::vector<std::string> expected = drop.lines;
+      if (rule.applies) expected[4] = "FIVE";
+      EXPECT_EQ(run.run(), 0);
+      EXPECT_EQ(run.files.contents("DOOR.SYS"), joinLines(expected, drop.end));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
+#include "support/DropFileText.h"
 #include "support/ErrorOf.h"
 #include "support/MemoryFileSystem.h"
 
@@ -13,6 +14,7 @@ namespace droptune {
 namespace {
 
 using testing::errorOf;
+using testing::joinLines;
 using testing::MemoryFileSystem;
 
 std::vector<Line> readAll(MemoryFileSystem& files, const std::string& name = "F") {
@@ -23,31 +25,80 @@ std::vector<Line> readAll(MemoryFileSystem& files, const std::string& name = "F"
   return lines;
 }
 
-TEST(TextLineReaderTest, SplitsLinesAsDosDoes) {
+TEST(TextLineReaderTest, SplitsLinesByTheFormatOfTheFile) {
   const std::string crAtBlockEnd = std::string(127, 'x') + "\r\n" + "next";
+  const std::string lfAtBlockEnd = std::string(127, 'x') + "\n" + "next";
+  constexpr TextFormat dos = TextFormat::kDos;
+  constexpr TextFormat unix = TextFormat::kUnix;
   struct Case {
     const char* what;
     std::string bytes;
     std::vector<Line> lines;
+    TextFormat format;
   } cases[] = {
-      {"empty file", "", {}},
-      {"crlf alone", "\r\n", {""}},
-      {"lone cr", "one\rtwo", {"one", "two"}},
-      {"cr cr lf", "one\r\r\ntwo\r\n", {"one", "", "two"}},
-      {"lf only is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
-      {"lf lines up to the first cr", "a\nb\rc", {"a\nb", "c"}},
-      {"last line without end", "a\r\nlast", {"a", "last"}},
-      {"ctrl-z ends the file", "a\r\n\x1A" "b\r\n", {"a"}},
-      {"ctrl-z inside a line", "ab\x1A" "cd\r\n", {"ab"}},
-      {"starts with ctrl-z", "\x1A" "a\r\n", {}},
-      {"cr at block end, lf in next block", crAtBlockEnd, {std::string(127, 'x'), "next"}},
-      {"other bytes pass", std::string("\t\x01\xFF\x80 \r\n", 7), {std::string("\t\x01\xFF\x80 ", 5)}},
+      {"empty file", "", {}, dos},
+      {"crlf alone", "\r\n", {""}, dos},
+      {"lone cr", "one\rtwo", {"one", "two"}, dos},
+      {"cr cr lf", "one\r\r\ntwo\r\n", {"one", "", "two"}, dos},
+      {"last line without end", "a\r\nlast", {"a", "last"}, dos},
+      {"ctrl-z ends the file", "a\r\n\x1A" "b\r\n", {"a"}, dos},
+      {"ctrl-z inside a line", "ab\x1A" "cd\r\n", {"ab"}, dos},
+      {"starts with ctrl-z", "\x1A" "a\r\n", {}, dos},
+      {"cr at block end, lf in next block", crAtBlockEnd, {std::string(127, 'x'), "next"}, dos},
+      {"other bytes pass", std::string("\t\x01\xFF\x80 \r\n", 7), {std::string("\t\x01\xFF\x80 ", 5)},
+       dos},
+      {"no line end at all", "abc", {"abc"}, dos},
+      {"lf only", "a\nb\nc\n", {"a", "b", "c"}, unix},
+      {"lf only, last line without end", "a\n\nb", {"a", "", "b"}, unix},
+      {"lf alone", "\n", {""}, unix},
+      {"lf at block end", lfAtBlockEnd, {std::string(127, 'x'), "next"}, unix},
+      {"lf lines, ctrl-z before the only cr", "a\nb\n\x1A" "c\r\n", {"a", "b"}, unix},
+      {"lf lines up to a late cr are one line", "a\nb\nc\r\nd\n", {"a\nb\nc", "d\n"}, dos},
+      {"cr lf lines with a lone lf", "a\r\nb\nc\r\n", {"a", "b\nc"}, dos},
+      {"lf lines with a lone cr", "a\nb\rc\n", {"a\nb", "c\n"}, dos},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem files;
     files.addFile("F", c.bytes);
-    EXPECT_EQ(readAll(files), c.lines);
+    TextLineReader reader(files);
+    reader.open("F");
+    std::vector<Line> lines;
+    while (!reader.atEnd()) lines.push_back(reader.readLine());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(reader.format(), c.format);
+  }
+}
+
+// The format waits for the first CR, so it can lie far beyond the first LF:
+// past a line's length of bytes, and past the bytes kept while looking.
+TEST(TextLineReaderTest, LearnsTheFormatFarIntoTheFile) {
+  std::string lfLines;
+  for (int k = 0; k < 10000; ++k) lfLines += "line " + std::to_string(k) + "\n";
+  ASSERT_GT(lfLines.size(), 2 * kMaxLineLength);
+  std::vector<Line> expected;
+  for (int k = 0; k < 10000; ++k) expected.push_back("line " + std::to_string(k));
+  {
+    MemoryFileSystem files;
+    files.addFile("F", lfLines);
+    EXPECT_EQ(readAll(files), expected);
+  }
+  {
+    MemoryFileSystem files;  // LF exactly where the kept bytes end
+    files.addFile("F", std::string(kMaxLineLength, 'x') + "\n" + lfLines);
+    expected.insert(expected.begin(), std::string(kMaxLineLength, 'x'));
+    EXPECT_EQ(readAll(files), expected);
+  }
+  {
+    MemoryFileSystem files;  // one DOS line, too long
+    files.addFile("F", lfLines + "\r\n");
+    EXPECT_EQ(errorOf([&] { readAll(files); }), error::kLineTooLong);
+  }
+  {
+    MemoryFileSystem files;  // a DOS line of exactly the limit, LF bytes in it
+    const std::string line = lfLines.substr(0, kMaxLineLength);
+    files.addFile("F", line + "\r\nnext");
+    EXPECT_EQ(readAll(files), (std::vector<Line>{line, "next"}));
   }
 }
 
@@ -65,6 +116,15 @@ TEST(TextLineReaderTest, ReadsOneBlockPerRequest) {
   int reads = 0;
   for (const auto& call : files.history()) reads += call == "readAt";
   // 302 bytes: blocks at 0, 128, 256, then the read that finds the end.
+  EXPECT_EQ(reads, 4);
+}
+
+TEST(TextLineReaderTest, ReadsAUnixFileOnceAsItLearnsItsFormat) {
+  MemoryFileSystem files;
+  files.addFile("F", joinLines(std::vector<std::string>(30, "0123456789"), "\n"));  // 330 bytes
+  EXPECT_EQ(readAll(files).size(), 30u);
+  int reads = 0;
+  for (const auto& call : files.history()) reads += call == "readAt";
   EXPECT_EQ(reads, 4);
 }
 
