@@ -22,15 +22,7 @@ enum class ErrorPlace : int {
   kReaderLineEndBlock = 22,
 
   // Text line writer and the safe replacement of a file
-  kWriterCreateName = 30,
-  kWriterOpenExisting = 31,
-  kWriterCreateNew = 32,
-  kWriterCut = 33,
-  kWriterWrite = 34,
-  kWriterShortWrite = 35,
   kWriterNotOpen = 36,
-  kWriterCloseCut = 37,
-  kWriterClose = 38,
   kReplaceCheckWritable = 40,
   kReplaceStat = 41,
   kReplaceCreateTemp = 42,

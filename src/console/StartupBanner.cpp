@@ -5,10 +5,9 @@
 
 namespace droptune {
 
-void StartupBanner::show(FileSystem& files, ByteSink& console) {
+void StartupBanner::show(ByteSink& console) {
   const std::vector<Line> chunks = BannerTable::chunks();
-  TextLineWriter writer(files, console);
-  writer.create("CONS:");
+  TextLineWriter writer(console);
   for (std::size_t i = 0; i + 1 < chunks.size(); ++i) writer.writeLine(chunks[i]);
   writer.writeText(chunks.back());
   writer.close();

@@ -108,7 +108,7 @@ int RunSequence::runSteps(const std::string& commandTail) {
   screen_.takeOver();
   ProgressRow progress(screen_);
   progress.clearScreen();
-  StartupBanner::show(files_, console_);
+  StartupBanner::show(console_);
   progress.begin();
 
   const Line argument = withoutLeadingBlanks(commandTail);
@@ -142,8 +142,7 @@ void RunSequence::convert(const Line& path, Progress& progress) {
   // Mended: it is written where it was found. Looked up a second time, a
   // failing directory listing left the name as typed, and a file of that
   // spelling was created beside the drop file, which stayed as it was.
-  TextLineWriter writer(files_, console_);
-  writer.replace(found, interrupts_);
+  TextLineWriter writer(files_, interrupts_, found);
   // Doors on Unix read LF line ends; a CR would stay on every field.
   writer.setFormat(loaded.format);
   table.save(writer, progress);

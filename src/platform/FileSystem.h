@@ -67,8 +67,6 @@ class FileSystem {
   virtual IoResult write(FileHandle handle, std::string_view bytes) = 0;
   // Position 0, then cut the file there.
   virtual int rewindAndCut(FileHandle handle) = 0;
-  // Cut the file at its current position.
-  virtual int cutAtPosition(FileHandle handle) = 0;
   // Makes the written bytes durable.
   virtual int flush(FileHandle handle) = 0;
   // Gives the file the permission bits, owner and group of `like`; 75 when

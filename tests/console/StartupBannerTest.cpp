@@ -7,7 +7,6 @@
 #include "console/BannerTable.h"
 #include "platform/posix/StandardOutput.h"
 #include "support/BannerPicture.h"
-#include "support/MemoryFileSystem.h"
 #include "support/RecordingSink.h"
 #include "support/TmuxScreen.h"
 
@@ -15,27 +14,23 @@ namespace droptune {
 namespace {
 
 using droptune::testing::BannerPicture;
-using droptune::testing::MemoryFileSystem;
 using droptune::testing::RecordingSink;
 using droptune::testing::TerminalCell;
 using droptune::testing::TmuxScreen;
 
 Line bannerStream() {
-  MemoryFileSystem files;
   RecordingSink console;
-  StartupBanner::show(files, console);
+  StartupBanner::show(console);
   return console.bytes();
 }
 
-TEST(StartupBannerTest, WritesTheChunksWithLineEndsAndTouchesNoFile) {
-  MemoryFileSystem files;
+TEST(StartupBannerTest, WritesTheChunksWithLineEnds) {
   RecordingSink console;
-  StartupBanner::show(files, console);
+  StartupBanner::show(console);
 
   EXPECT_EQ(console.bytes(), BannerPicture::stream());
   EXPECT_EQ(console.bytes().size(), 2187u);
   EXPECT_EQ(console.writes(), 21);  // each chunk, each line end
-  EXPECT_EQ(files.callCount(), 0);
 }
 
 // Every cell a letter for its row, yellow on red, then the cursor and

@@ -7,8 +7,8 @@
 #include "support/DropFileText.h"
 #include "support/ErrorOf.h"
 #include "support/MemoryFileSystem.h"
+#include "support/RecordingInterrupts.h"
 #include "support/RecordingProgress.h"
-#include "support/RecordingSink.h"
 #include "textfile/TextLineReader.h"
 #include "textfile/TextLineWriter.h"
 
@@ -19,7 +19,7 @@ using namespace droptune::testing;
 
 struct TableTest : ::testing::Test {
   MemoryFileSystem files;
-  RecordingSink console;
+  RecordingInterrupts interrupts;
   RecordingProgress progress;
   DropFileTable table;
 
@@ -31,8 +31,7 @@ struct TableTest : ::testing::Test {
   }
 
   std::string save() {
-    TextLineWriter writer(files, console);
-    writer.create("OUT");
+    TextLineWriter writer(files, interrupts, "OUT");
     table.save(writer, progress);
     writer.close();
     return files.contents("OUT");
@@ -176,8 +175,7 @@ TEST_F(TableTest, ReportsAUnixFileAndSavesItWithLfEnds) {
   TextLineReader reader(files);
   reader.open("DOOR.SYS");
   EXPECT_EQ(table.load(reader, progress).format, TextFormat::kUnix);
-  TextLineWriter writer(files, console);
-  writer.create("OUT");
+  TextLineWriter writer(files, interrupts, "OUT");
   writer.setFormat(TextFormat::kUnix);
   table.save(writer, progress);
   writer.close();

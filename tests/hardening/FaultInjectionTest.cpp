@@ -32,7 +32,7 @@ std::vector<int> refusalsOf(const std::string& call) {
   }
   if (call == "readAt") return {kMediaError, kDiskNotReady, kBadHandle, kDeviceIo};
   if (call == "write") return {kDiskFull, kMediaError, kDiskNotReady, kWriteProtected, kBadHandle};
-  if (call == "rewindAndCut" || call == "cutAtPosition") {
+  if (call == "rewindAndCut") {
     return {kWriteProtected, kMediaError, kDiskFull, kBadHandle};
   }
   if (call == "flush" || call == "close") return {kMediaError, kDiskFull, kBadHandle};

@@ -181,14 +181,6 @@ int MemoryFileSystem::rewindAndCut(FileHandle handle) {
   return 0;
 }
 
-int MemoryFileSystem::cutAtPosition(FileHandle handle) {
-  if (auto failed = begin("cutAtPosition")) return *failed;
-  OpenFile* file = handleFor(handle);
-  if (file == nullptr || !file->writable) return error::kBadHandle;
-  files_[file->path].bytes.resize(file->position);
-  return 0;
-}
-
 int MemoryFileSystem::flush(FileHandle handle) {
   if (auto failed = begin("flush")) return *failed;
   return handleFor(handle) == nullptr ? error::kBadHandle : 0;

@@ -47,7 +47,6 @@ class MemoryFileSystem : public FileSystem {
                   std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   int rewindAndCut(FileHandle handle) override;
-  int cutAtPosition(FileHandle handle) override;
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
   int close(FileHandle handle) override;

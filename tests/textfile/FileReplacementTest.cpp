@@ -7,7 +7,6 @@
 #include "support/ErrorOf.h"
 #include "support/MemoryFileSystem.h"
 #include "support/RecordingInterrupts.h"
-#include "support/RecordingSink.h"
 #include "textfile/TextLineWriter.h"
 
 namespace droptune {
@@ -16,16 +15,13 @@ namespace {
 using testing::errorOf;
 using testing::MemoryFileSystem;
 using testing::RecordingInterrupts;
-using testing::RecordingSink;
 
 struct ReplaceTest : ::testing::Test {
   MemoryFileSystem files;
   RecordingInterrupts interrupts{files};
-  RecordingSink console;
 
   void replaceWith(const std::string& name, const std::string& text) {
-    TextLineWriter writer(files, console);
-    writer.replace(name, interrupts);
+    TextLineWriter writer(files, interrupts, name);
     writer.writeLine(text);
     writer.close();
   }
@@ -43,8 +39,7 @@ TEST_F(ReplaceTest, NewContentTakesThePlaceOfTheOldWithItsMode) {
 TEST_F(ReplaceTest, NothingReachesTheFileSystemBeforeClose) {
   files.addFile("DOOR.SYS", "old\r\n");
   {
-    TextLineWriter writer(files, console);
-    writer.replace("DOOR.SYS", interrupts);
+    TextLineWriter writer(files, interrupts, "DOOR.SYS");
     const int calls = files.callCount();
     writer.writeLine("new");
     writer.writeText("more");
@@ -69,8 +64,7 @@ TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
     RecordingInterrupts freshInterrupts(fresh);
     fresh.addFile("DOOR.SYS", "old\r\n");
     {
-      TextLineWriter writer(fresh, console);
-      writer.replace("DOOR.SYS", freshInterrupts);
+      TextLineWriter writer(fresh, freshInterrupts, "DOOR.SYS");
       writer.writeLine("new content");
       if (c.shortWrite) {
         fresh.shortWriteOnCall(fresh.callCount() + c.step, 3);
@@ -88,8 +82,8 @@ TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
 
 TEST_F(ReplaceTest, ReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
   files.addFile("DOOR.SYS", "old\r\n", 0444);
-  TextLineWriter writer(files, console);
-  EXPECT_EQ(errorOf([&] { writer.replace("DOOR.SYS", interrupts); }), error::kAccessDenied);
+  EXPECT_EQ(errorOf([&] { TextLineWriter writer(files, interrupts, "DOOR.SYS"); }),
+            error::kAccessDenied);
   EXPECT_EQ(files.contents("DOOR.SYS"), "old\r\n");
   EXPECT_EQ(files.files(), std::vector<std::string>{"DOOR.SYS"});
 }
@@ -119,8 +113,7 @@ TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   files.addFile("node/DOOR.SYS", original);
   files.setReadOnlyDirectory("node");
   {
-    TextLineWriter writer(files, console);
-    writer.replace("node/DOOR.SYS", interrupts);
+    TextLineWriter writer(files, interrupts, "node/DOOR.SYS");
     writer.writeLine("new");
     files.shortWriteOnCall(files.callCount() + 2, 2);  // after the cut, the write
     EXPECT_EQ(errorOf([&] { writer.close(); }), error::kDiskFull);
@@ -141,8 +134,7 @@ TEST_F(ReplaceTest, TheTemporaryFileIsWatchedBeforeItExistsUntilItIsGone) {
 
   RecordingInterrupts refused(files);
   {
-    TextLineWriter writer(files, console);
-    writer.replace("DOOR.SYS", refused);
+    TextLineWriter writer(files, refused, "DOOR.SYS");
   }  // abandoned
   EXPECT_THAT(refused.trace(), ::testing::EndsWith("watch .droptune-t2, createExclusive, "
                                                    "copyAttributes, close, remove, unwatch"));
@@ -172,8 +164,7 @@ TEST_F(ReplaceTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
     RecordingInterrupts recorded(fresh);
     c.setUp(fresh);
     {
-      TextLineWriter writer(fresh, console);
-      writer.replace("node/DOOR.SYS", recorded);
+      TextLineWriter writer(fresh, recorded, "node/DOOR.SYS");
       writer.writeLine("new");
       writer.close();
     }

@@ -5,6 +5,7 @@
 #include "base/ErrorNumber.h"
 #include "support/ErrorOf.h"
 #include "support/MemoryFileSystem.h"
+#include "support/RecordingInterrupts.h"
 #include "support/RecordingSink.h"
 
 namespace droptune {
@@ -12,77 +13,45 @@ namespace {
 
 using testing::errorOf;
 using testing::MemoryFileSystem;
+using testing::RecordingInterrupts;
 using testing::RecordingSink;
 
-struct WriterTest : ::testing::Test {
-  MemoryFileSystem files;
+TEST(TextLineWriterTest, ConsoleGetsOneWriteRequestPerTextAndPerLineEnd) {
   RecordingSink console;
-  TextLineWriter writer{files, console};
-};
-
-TEST_F(WriterTest, CreateEmptiesAnExistingFileInPlace) {
-  files.addFile("F", "old content that is longer\r\n");
-  writer.create("F");
-  writer.writeLine("new");
-  writer.writeLine("");
-  writer.writeText("tail");
-  writer.close();
-  EXPECT_EQ(files.contents("F"), "new\r\n\r\ntail");
-  EXPECT_EQ(files.openCount(), 0);
-}
-
-TEST_F(WriterTest, OneWriteRequestPerTextAndPerLineEnd) {
-  writer.create("NEW");
-  writer.writeLine("abc");
+  TextLineWriter writer(console);
+  writer.writeLine("\x1b[0m");
   writer.writeLine("");
   writer.writeText("");
+  writer.writeText("tail");
   writer.close();
-  int writes = 0;
-  for (const auto& call : files.history()) writes += call == "write";
-  EXPECT_EQ(writes, 3);
-  EXPECT_EQ(files.contents("NEW"), "abc\r\n\r\n");
+  EXPECT_EQ(console.bytes(), "\x1b[0m\r\n\r\ntail");
+  EXPECT_EQ(console.writes(), 4);
 }
 
-TEST_F(WriterTest, ConsoleNamesSelectStandardOutput) {
-  for (const char* name : {"CONS:", "cons:", "CoNs:extra"}) {
+TEST(TextLineWriterTest, RefusedNamesLeaveFilesAlone) {
+  const std::pair<const char*, int> cases[] = {{"RO", error::kAccessDenied},
+                                               {"nodir/F", error::kPathNotFound},
+                                               {"F?", error::kBadFileName},
+                                               {"", error::kBadFileName}};
+  for (const auto& [name, number] : cases) {
     SCOPED_TRACE(name);
-    TextLineWriter console_writer(files, console);
-    console_writer.create(name);
-    console_writer.writeLine("\x1b[0m");
-    console_writer.close();
+    MemoryFileSystem files;
+    RecordingInterrupts interrupts;
+    files.addFile("RO", "keep", 0444);
+    EXPECT_EQ(errorOf([&] { TextLineWriter writer(files, interrupts, name); }), number);
+    EXPECT_EQ(files.files(), std::vector<std::string>{"RO"});
+    EXPECT_EQ(files.contents("RO"), "keep");
   }
-  EXPECT_EQ(console.bytes(), "\x1b[0m\r\n\x1b[0m\r\n\x1b[0m\r\n");
-  EXPECT_EQ(console.writes(), 6);
-  EXPECT_TRUE(files.files().empty());
-  EXPECT_EQ(files.callCount(), 0);
 }
 
-TEST_F(WriterTest, ConsWithoutColonIsAnOrdinaryFile) {
-  writer.create("CONS");
+TEST(TextLineWriterTest, WritingWhenClosedRaises52) {
+  RecordingSink console;
+  TextLineWriter writer(console);
   writer.close();
-  EXPECT_TRUE(files.exists("CONS"));
-}
-
-TEST_F(WriterTest, RefusalsLeaveFilesAlone) {
-  files.addFile("RO", "keep", 0444);
-  EXPECT_EQ(errorOf([&] { writer.create("RO"); }), error::kAccessDenied);
-  EXPECT_EQ(files.contents("RO"), "keep");
-  EXPECT_EQ(errorOf([&] { writer.create("nodir/F"); }), error::kPathNotFound);
-  EXPECT_EQ(errorOf([&] { writer.create("F?"); }), error::kBadFileName);
-  EXPECT_EQ(errorOf([&] { writer.create(""); }), error::kBadFileName);
-  EXPECT_EQ(files.files(), std::vector<std::string>{"RO"});
-}
-
-TEST_F(WriterTest, ShortWriteRaises61) {
-  writer.create("F");
-  files.shortWriteOnCall(files.callCount() + 1, 2);
-  EXPECT_EQ(errorOf([&] { writer.writeText("abcdef"); }), error::kDiskFull);
-}
-
-TEST_F(WriterTest, WritingWhenClosedRaises52) {
   EXPECT_EQ(errorOf([&] { writer.writeText("x"); }), error::kNotOpen);
   EXPECT_EQ(errorOf([&] { writer.writeLine(""); }), error::kNotOpen);
   writer.close();
+  EXPECT_EQ(console.bytes(), "");
 }
 
 }  // namespace

@@ -137,13 +137,6 @@ int PosixFileSystem::rewindAndCut(FileHandle handle) {
   return 0;
 }
 
-int PosixFileSystem::cutAtPosition(FileHandle handle) {
-  const off_t position = retrying([&] { return ::lseek(handle, 0, SEEK_CUR); });
-  if (position < 0) return lastError();
-  if (retrying([&] { return ::ftruncate(handle, position); }) != 0) return lastError();
-  return 0;
-}
-
 int PosixFileSystem::flush(FileHandle handle) {
   if (retrying([&] { return ::fsync(handle); }) == 0 || errno == EINVAL) return 0;
   return lastError();

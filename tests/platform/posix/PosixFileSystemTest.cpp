@@ -23,8 +23,9 @@ TEST_F(PosixFileSystemTest, ReadsWritesAndCutsRealFiles) {
   dir.write("F", "0123456789");
   OpenResult w = files.openForWriting(dir.file("F"));
   ASSERT_EQ(w.error, 0);
+  EXPECT_EQ(files.write(w.handle, "xyz").count, 3u);
+  EXPECT_EQ(files.rewindAndCut(w.handle), 0);
   EXPECT_EQ(files.write(w.handle, "ab").count, 2u);
-  EXPECT_EQ(files.cutAtPosition(w.handle), 0);
   EXPECT_EQ(files.close(w.handle), 0);
   EXPECT_EQ(dir.read("F"), "ab");
 
