@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Display.h"
-#include "platform/posix/TerminalRenderer.h"
+#include "console/TerminalRenderer.h"
 
 namespace droptune::bench {
 
@@ -27,7 +27,7 @@ class RenderingDisplay : public Display {
   std::int64_t bytes() const { return bytes_; }
 
  private:
-  posix::TerminalRenderer renderer_;
+  TerminalRenderer renderer_;
   DisplayStart start_;
   std::int64_t bytes_ = 0;
 };

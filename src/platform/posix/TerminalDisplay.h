@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "console/TerminalRenderer.h"
 #include "platform/Display.h"
 #include "platform/Interrupts.h"
-#include "platform/posix/TerminalRenderer.h"
 
 namespace droptune::posix {
 

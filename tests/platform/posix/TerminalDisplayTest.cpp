@@ -5,11 +5,11 @@
 #include <string>
 
 #include "console/ProgressRow.h"
+#include "console/TerminalRenderer.h"
 #include "console/TextScreen.h"
 #include "platform/posix/MonotonicTickClock.h"
 #include "platform/posix/SignalGuard.h"
 #include "platform/posix/TerminalDisplay.h"
-#include "platform/posix/TerminalRenderer.h"
 #include "support/RecordingInterrupts.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"

@@ -12,7 +12,7 @@
 
 #include "platform/Display.h"
 
-namespace droptune::posix {
+namespace droptune {
 
 class TerminalRenderer {
  public:
@@ -46,4 +46,4 @@ class TerminalRenderer {
   int columns_;
 };
 
-}  // namespace droptune::posix
+}  // namespace droptune

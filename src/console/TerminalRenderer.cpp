@@ -1,8 +1,8 @@
-#include "platform/posix/TerminalRenderer.h"
+#include "console/TerminalRenderer.h"
 
 #include "base/Cp437.h"
 
-namespace droptune::posix {
+namespace droptune {
 namespace {
 
 constexpr char kHideCursor[] = "\x1b[?25l";
@@ -129,4 +129,4 @@ std::string TerminalRenderer::blankRow(int row, std::uint8_t attribute) const {
          std::string(static_cast<std::size_t>(columns_), ' ');
 }
 
-}  // namespace droptune::posix
+}  // namespace droptune

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/Cp437.h"
-#include "platform/posix/TerminalRenderer.h"
+#include "console/TerminalRenderer.h"
 #include "support/TmuxScreen.h"
 
-namespace droptune::posix {
+namespace droptune {
 namespace {
 
 using testing::TmuxScreen;
@@ -211,4 +211,4 @@ TEST_F(TerminalRendererTest, TakeOverHidesTheCursorAndReleaseShowsItInPlainColou
 }
 
 }  // namespace
-}  // namespace droptune::posix
+}  // namespace droptune
