@@ -1,0 +1,2 @@
+// Must not build: the text files sit below the console.
+#include "console/ProgressRow.h"
