@@ -1,4 +1,4 @@
-// applyTo from a thousand to a million rules, on the in-memory file system
+// applyTo from a thousand to ten million rules, on the in-memory file system
 // with the screen model behind the progress row. The time per rule should
 // not depend on how many rules the file holds: rules are read and applied
 // one at a time, and nothing is kept from one to the next.
@@ -76,7 +76,7 @@ void BM_ApplyRules(benchmark::State& state) {
   state.counters["marks_per_rule"] =
       marks / static_cast<double>(state.iterations()) / static_cast<double>(rules);
 }
-BENCHMARK(BM_ApplyRules)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyRules)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace droptune::bench

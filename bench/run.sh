@@ -3,17 +3,26 @@
 # measured in the same run (absolute times are noisy on shared machines):
 #   1. the Google Benchmark programs of bench/ (the parts of a run);
 #   2. a typical node as a whole process (52-line drop file, 20 rules, no
-#      terminal) beside `cat DOOR.SYS` and the `sed -i` a sysop would write;
-#   3. rule files of a thousand to a million rules: wall time and peak memory.
+#      terminal) beside the least a durable safe rewrite costs (the small C
+#      program bench/MinimalRewrite.c), `cat DOOR.SYS`, the `sed -i` a sysop
+#      would write, and droptune as built from a baseline revision;
+#   3. the same node on a terminal and without one;
+#   4. rule files of a thousand to ten million rules: time per rule and peak
+#      memory, the baseline beside it at a million;
+#   5. a drop file of 52 lines of 32,750 bytes beside `sed -i`.
 # Ends with the targets and whether this run met them. Never run by the tests.
 # Usage: bash bench/run.sh   (build directory $BUILD_DIR, default build/bench;
-#        $ROUNDS and $RUNS set the rounds of the typical node and their runs)
+#        $ROUNDS and $RUNS set the rounds of the whole-process comparisons and
+#        their runs; $BASELINE the revision to compare with, "" for none;
+#        $JOBS the build's parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${BUILD_DIR:-build/bench}
 runs=${RUNS:-100}      # runs of each command in a round
 rounds=${ROUNDS:-5}
+baseline_rev=${BASELINE-48b9e28}
+jobs=${JOBS:-$(nproc)}
 
 install_missing() {
   local missing=() package
@@ -31,17 +40,41 @@ install_missing() {
 }
 
 bash scripts/install-deps.sh build
-install_missing libbenchmark-dev hyperfine time
+install_missing libbenchmark-dev hyperfine time gcc util-linux bsdutils
 
 echo "== build ($build, RelWithDebInfo as the test command builds it) =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROPTUNE_TESTS=OFF \
   -DDROPTUNE_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 droptune=$root/$build/src/droptune
 programs=(TextLineReaderBench NumericValueBench RuleFileBench TextScreenBench)
 for program in "${programs[@]}"; do
   [ -x "$build/bench/$program" ] || { echo "missing $build/bench/$program" >&2; exit 1; }
 done
+minimal=$root/$build/minimal-rewrite
+cc -O2 -Wall -o "$minimal" bench/MinimalRewrite.c
+
+# The baseline: the same sources at another revision, built the same way in
+# the build directory (kept there, so a second run does not build it again).
+baseline=
+baseline_bench=
+if [ -n "$baseline_rev" ] && git rev-parse -q --verify "$baseline_rev^{commit}" >/dev/null; then
+  commit=$(git rev-parse --short "$baseline_rev^{commit}")
+  base_dir=$root/$build/baseline-$commit
+  if [ ! -x "$base_dir/build/src/droptune" ] || [ ! -x "$base_dir/build/bench/RuleFileBench" ]; then
+    echo "== baseline: droptune at $commit =="
+    rm -rf "$base_dir"
+    mkdir -p "$base_dir/source"
+    git archive "$commit" | tar -x -C "$base_dir/source"
+    cmake -S "$base_dir/source" -B "$base_dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DDROPTUNE_TESTS=OFF -DDROPTUNE_BENCHMARKS=ON -DDROPTUNE_WERROR=OFF >/dev/null
+    cmake --build "$base_dir/build" -j"$jobs" --target droptune RuleFileBench
+  fi
+  baseline=$base_dir/build/src/droptune
+  baseline_bench=$base_dir/build/bench/RuleFileBench
+elif [ -n "$baseline_rev" ]; then
+  echo "baseline $baseline_rev is not a revision here: no baseline figures"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -70,9 +103,34 @@ csv_max() {
     END { printf "%.1f", max }' "$1"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+median() {
+  sort -g | awk '{ v[NR] = $1 }
+    END { if (NR == 0) print "-"; else print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'
+}
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "-" && a <= b) }'; }
 verdict() { if at_most "$1" "$2"; then echo met; else echo MISSED; fi; }
+# The spread of the numbers given: largest / smallest.
+spread() {
+  printf '%s\n' "$@" | awk '$1 == "-" { bad = 1 } NR == 1 || $1 > max { max = $1 }
+    NR == 1 || $1 < min { min = $1 } END { if (bad || min <= 0) print "-"; else printf "%.2f", max / min }'
+}
+
+# Median over the rounds `prefix`.1.csv ... of hyperfine's figure for one
+# command: "median" (wall seconds) or "cpu" (user + system seconds, means).
+median_of_rounds() {
+  local prefix=$1 name=$2 figure=$3 round
+  for round in $(seq "$rounds"); do
+    if [ "$figure" = cpu ]; then
+      awk -v u="$(csv_value "$prefix.$round.csv" "$name" user)" \
+        -v s="$(csv_value "$prefix.$round.csv" "$name" system)" 'BEGIN { print u + s }'
+    else
+      csv_value "$prefix.$round.csv" "$name" "$figure"
+    fi
+  done | median
+}
 
 # --- 1. the parts -------------------------------------------------------------
 
@@ -82,23 +140,35 @@ for program in "${programs[@]}"; do
   "$build/bench/$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$work/$program.csv" --benchmark_out_format=csv
 done
+if [ -n "$baseline_bench" ]; then
+  echo "== the baseline's RuleFileBench =="
+  "$baseline_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/BaselineRuleFileBench.csv" --benchmark_out_format=csv
+fi
 # Google Benchmark's CSV starts after its context lines.
-for program in "${programs[@]}"; do
-  sed -i -n '/^name,/,$p' "$work/$program.csv"
+for csv in "$work"/*Bench.csv; do
+  sed -i -n '/^name,/,$p' "$csv"
 done
 
 reader_disk=$(csv_value "$work/TextLineReaderBench.csv" BM_LineReaderOnDisk_median real_time)
 reader_memory=$(csv_value "$work/TextLineReaderBench.csv" BM_LineReaderInMemory_median real_time)
 reader_floor=$(csv_value "$work/TextLineReaderBench.csv" BM_LargeBlocksOnDiskFloor_median real_time)
 
-per_rule=()  # nanoseconds; the counter is in seconds
-for rules in 1000 10000 100000 1000000; do
-  seconds=$(csv_value "$work/RuleFileBench.csv" "BM_ApplyRules/${rules}_median" per_rule)
-  per_rule+=("$(awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1e9 }')")
+# Nanoseconds per rule of applyTo; the counter is in seconds.
+apply_per_rule() {
+  local seconds
+  seconds=$(csv_value "$1" "BM_ApplyRules/${2}_median" per_rule)
+  [ -n "$seconds" ] || { echo -; return; }
+  awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1e9 }'
+}
+apply_counts=(1000 10000 100000 1000000 10000000)
+per_rule=()
+for rules in "${apply_counts[@]}"; do
+  per_rule+=("$(apply_per_rule "$work/RuleFileBench.csv" "$rules")")
 done
-per_rule_spread=$(printf '%s\n' "${per_rule[@]}" |
-  awk 'NR == 1 || $1 > max { max = $1 } NR == 1 || $1 < min { min = $1 }
-       END { printf "%.2f", max / min }')
+apply_spread=$(spread "${per_rule[@]}")
+apply_baseline=-
+[ -z "$baseline_bench" ] || apply_baseline=$(apply_per_rule "$work/BaselineRuleFileBench.csv" 1000000)
 
 bar_bytes=$(csv_max "$work/TextScreenBench.csv" BM_MarksAlongTheBar bytes_per_mark)
 scroll_bytes=$(csv_max "$work/TextScreenBench.csv" BM_MarksScrollingTheScreen bytes_per_mark)
@@ -131,35 +201,57 @@ for rule in "${typical_rules[@]}"; do
 done
 
 # Both must do the same substitutions, or the floor means nothing.
-(cd "$node" && cp DOOR.ORIG DOOR.SYS && setsid -w "$droptune" </dev/null >/dev/null &&
-  cp DOOR.SYS by-droptune && cp DOOR.ORIG DOOR.SYS && sed -i -f DOORSYS.SED DOOR.SYS &&
-  cmp -s <(head -n 22 by-droptune) <(head -n 22 DOOR.SYS)) ||
-  { echo "droptune and the sed floor disagree on lines 1-22" >&2; exit 1; }
+same_as_sed() {
+  (cd "$1" && cp DOOR.ORIG DOOR.SYS && setsid -w "$droptune" </dev/null >/dev/null &&
+    cp DOOR.SYS by-droptune && cp DOOR.ORIG DOOR.SYS && sed -i -f "$node/DOORSYS.SED" DOOR.SYS &&
+    cmp -s <(head -n 22 by-droptune) <(head -n 22 DOOR.SYS) && rm by-droptune) ||
+    { echo "droptune and the sed floor disagree on lines 1-22 in $1" >&2; exit 1; }
+}
+same_as_sed "$node"
 
 echo "== a typical node: 52-line drop file, 20 rules, no terminal =="
-# Rounds of all three commands in turn, so a burst of load elsewhere on the
+# Rounds of all commands in turn, so a burst of load elsewhere on the
 # machine falls on every command alike; each figure is the median of the
-# rounds' medians. setsid: no controlling terminal, as a BBS starts a door
-# from its service.
+# rounds' medians (wall) or of their means (CPU). setsid: no controlling
+# terminal, as a BBS starts a door from its service.
+typical_commands=(-n droptune "$droptune" -n minimal "$minimal" -n cat 'cat DOOR.SYS'
+  -n 'sed -i' 'sed -i -f DOORSYS.SED DOOR.SYS')
+[ -z "$baseline" ] || typical_commands+=(-n baseline "$baseline")
 for round in $(seq "$rounds"); do
   (cd "$node" && setsid -w hyperfine -N --style basic --warmup 10 --runs "$runs" \
     --export-csv "$work/typical.$round.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
-    -n droptune "$droptune" -n cat 'cat DOOR.SYS' -n 'sed -i' 'sed -i -f DOORSYS.SED DOOR.SYS' \
-    >/dev/null 2>&1) || { echo "hyperfine failed in round $round" >&2; exit 1; }
+    "${typical_commands[@]}" >/dev/null 2>&1) || { echo "hyperfine failed in round $round" >&2; exit 1; }
   awk -F, -v round="$round" 'NR > 1 { line = line sprintf("  %s %.2f ms", $1, $4 * 1000) }
     END { print "round " round ", medians:" line }' "$work/typical.$round.csv"
 done
-median_of_rounds() {
-  local round
-  for round in $(seq "$rounds"); do csv_value "$work/typical.$round.csv" "$1" median; done |
-    sort -g | awk '{ v[NR] = $1 }
-      END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-typical=$(median_of_rounds droptune)
-cat_floor=$(median_of_rounds cat)
-sed_floor=$(median_of_rounds 'sed -i')
+typical=$(median_of_rounds "$work/typical" droptune median)
+typical_cpu=$(median_of_rounds "$work/typical" droptune cpu)
+minimal_wall=$(median_of_rounds "$work/typical" minimal median)
+minimal_cpu=$(median_of_rounds "$work/typical" minimal cpu)
+cat_floor=$(median_of_rounds "$work/typical" cat median)
+sed_floor=$(median_of_rounds "$work/typical" 'sed -i' median)
+baseline_typical=-
+[ -z "$baseline" ] || baseline_typical=$(median_of_rounds "$work/typical" baseline median)
 
-# --- 3. many rules --------------------------------------------------------------
+# --- 3. the same node on a terminal ----------------------------------------------
+
+echo "== a typical node on a terminal and without one =="
+# Inside a pseudo-terminal (script): `env droptune` keeps it as the
+# controlling terminal, `setsid droptune` runs without one; neither forks, so
+# the two cost the same to start. Standard output is /dev/null in both.
+cat >"$work/terminal-round.sh" <<EOF
+cd "$node" && hyperfine -N --style basic --warmup 10 --runs "$runs" \
+  --export-csv "$work/terminal.\$1.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
+  -n terminal "env $droptune" -n 'no terminal' "setsid $droptune"
+EOF
+for round in $(seq "$rounds"); do
+  script -qec "bash $work/terminal-round.sh $round" /dev/null >/dev/null 2>&1 </dev/null ||
+    { echo "the terminal round $round failed" >&2; exit 1; }
+done
+on_terminal=$(median_of_rounds "$work/terminal" terminal median)
+off_terminal=$(median_of_rounds "$work/terminal" 'no terminal' median)
+
+# --- 4. many rules --------------------------------------------------------------
 
 # The cycle of four of RuleFileBench: a wildcard, a match of what it stored,
 # a failing match, a rule without a line number.
@@ -174,30 +266,32 @@ rule_file() {
     } }'
 }
 
-# Median wall seconds and largest peak resident KiB of three runs in `dir`.
+# Median wall seconds and largest peak resident KiB of three runs of
+# `program` in `dir`, with no terminal, after one to warm the caches.
 measure_run() {
-  local dir=$1 i
-  for i in 1 2 3; do
+  local dir=$1 program=$2 i
+  for i in 0 1 2 3; do
     cp "$dir/DOOR.ORIG" "$dir/DOOR.SYS"
-    (cd "$dir" && setsid -w /usr/bin/time -f '%e %M' -o "$work/time.$i" "$droptune" \
+    (cd "$dir" && setsid -w /usr/bin/time -f '%e %M' -o "$work/time.$i" $program \
       </dev/null >/dev/null)
   done
   cat "$work"/time.[123] | sort -n | awk '{ wall[NR] = $1; if ($2 > peak) peak = $2 }
     END { print wall[2], peak }'
 }
 
-echo "== rule files of 20 to a million rules: wall time and peak memory =="
+echo "== rule files of 20 to ten million rules: wall time and peak memory =="
 printf '%10s %10s %12s %10s\n' rules wall/s per-rule/ns peak/KiB
-measure_run "$node" >"$work/measured"
+measure_run "$node" "$droptune" >"$work/measured"
 read -r wall20 peak20 <"$work/measured"
 printf '%10s %10s %12s %10s\n' 20 "$wall20" - "$peak20"
+process_counts=(1000 10000 100000 1000000 10000000)
 declare -A wall peak per_rule_process
-for rules in 1000 100000 1000000; do
+for rules in "${process_counts[@]}"; do
   dir=$work/rules-$rules
   mkdir -p "$dir"
   cp examples/node/DOOR.SYS "$dir/DOOR.ORIG"
   rule_file "$rules" >"$dir/DOORSYS.CFG"
-  measure_run "$dir" >"$work/measured"
+  measure_run "$dir" "$droptune" >"$work/measured"
   read -r "wall[$rules]" "peak[$rules]" <"$work/measured"
   # Below half a second the start of the process and the clock's 10 ms steps
   # hide the rules.
@@ -205,38 +299,118 @@ for rules in 1000 100000 1000000; do
     'BEGIN { if (w < 0.5) print "-"; else printf "%.0f", (w - b) / n * 1e9 }')
   printf '%10s %10s %12s %10s\n' "$rules" "${wall[$rules]}" "${per_rule_process[$rules]}" \
     "${peak[$rules]}"
+  [ "$rules" -ge 10000000 ] || continue
+  rm -rf "$dir"  # 170 MB
 done
-big=$work/rules-1000000
-(cd "$big" && hyperfine -N --style basic --warmup 1 --runs 5 --export-csv "$work/big.csv" \
-  -n 'cat DOORSYS.CFG' 'cat DOORSYS.CFG' >/dev/null)
-big_cat=$(csv_value "$work/big.csv" 'cat DOORSYS.CFG' median)
+per_rule_process_spread=$(spread "${per_rule_process[1000000]}" "${per_rule_process[10000000]}")
+peak_spread=$(spread "${peak[1000]}" "${peak[10000]}" "${peak[100000]}" "${peak[1000000]}" \
+  "${peak[10000000]}")
+peak_largest=$(printf '%s\n' "${peak[@]}" | sort -n | tail -n 1)
+
+# A million rules, droptune and the baseline in turn (four of each): the
+# whole process, so the rules' share is what a sysop waits for.
+million=$work/rules-1000000
+million_now=-
+million_baseline=-
+if [ -n "$baseline" ]; then
+  for i in 0 1 2 3 4; do
+    for program in droptune baseline; do
+      cp "$million/DOOR.ORIG" "$million/DOOR.SYS"
+      (cd "$million" && setsid -w /usr/bin/time -f '%e' -a -o "$work/million.$program" \
+        "${!program}" </dev/null >/dev/null)
+    done
+  done
+  # The first pair warmed the caches.
+  million_now=$(tail -n +2 "$work/million.droptune" | median)
+  million_baseline=$(tail -n +2 "$work/million.baseline" | median)
+fi
+
+# --- 5. long lines -----------------------------------------------------------------
+
+echo "== 52 lines of 32,750 bytes =="
+# Mixed-case letters, so upper-casing lines 26 to 52 has work to do, and a
+# "/" in line 25 as the anchor of the realignment.
+long=$work/long
+mkdir -p "$long"
+awk 'BEGIN {
+  for (n = 1; n <= 52; n++) {
+    line = ""
+    for (i = 0; i < 32750; i++) line = line sprintf("%c", (n + i) % 52 < 26 ? 65 + (n + i) % 26 : 97 + (n + i) % 26)
+    if (n == 25) line = "/" substr(line, 2)
+    printf "%s\r\n", line
+  } }' >"$long/DOOR.ORIG"
+cp "$node/DOORSYS.CFG" "$node/DOORSYS.SED" "$long/"
+same_as_sed "$long"
+long_bytes=$(stat -c %s "$long/DOOR.ORIG")
+long_commands=(-n droptune "$droptune" -n 'sed -i' 'sed -i -f DOORSYS.SED DOOR.SYS')
+[ -z "$baseline" ] || long_commands+=(-n baseline "$baseline")
+for round in $(seq "$rounds"); do
+  (cd "$long" && setsid -w hyperfine -N --style basic --warmup 3 --runs $((runs / 4 + 1)) \
+    --export-csv "$work/long.$round.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
+    "${long_commands[@]}" >/dev/null 2>&1) || { echo "hyperfine failed in round $round" >&2; exit 1; }
+done
+long_droptune=$(median_of_rounds "$work/long" droptune median)
+long_sed=$(median_of_rounds "$work/long" 'sed -i' median)
+long_baseline=-
+[ -z "$baseline" ] || long_baseline=$(median_of_rounds "$work/long" baseline median)
+read -r _ long_peak < <(measure_run "$long" "$droptune")
+read -r _ long_sed_peak < <(measure_run "$long" "sed -i -f DOORSYS.SED DOOR.SYS")
+# The allowance: one and a half times the file, above what a small run takes.
+long_allowance=$(awk -v b="$long_bytes" -v base="$peak20" 'BEGIN { printf "%.0f", 1.5 * b / 1024 + base }')
 
 # --- summary --------------------------------------------------------------------
 
+ms() { awk -v s="$1" 'BEGIN { if (s == "-") print "-"; else printf "%.3f", s * 1000 }'; }
+
 echo
-echo "== figures of this run, as ratios =="
-printf '%-58s %s\n' \
+echo "== figures of this run =="
+printf '%-62s %s\n' \
   "line reader, 128-byte block, disk / large-block read" "$(ratio "$reader_disk" "$reader_floor")" \
   "line reader, 128-byte block, in memory / large-block read" \
   "$(ratio "$reader_memory" "$reader_floor")" \
+  "typical node, median wall ms: droptune" "$(ms "$typical")" \
+  "  minimal rewrite / cat / sed -i / baseline" \
+  "$(ms "$minimal_wall") / $(ms "$cat_floor") / $(ms "$sed_floor") / $(ms "$baseline_typical")" \
+  "typical node, CPU ms (user + system): droptune / minimal rewrite" \
+  "$(ms "$typical_cpu") / $(ms "$minimal_cpu")" \
   "typical node / cat DOOR.SYS" "$(ratio "$typical" "$cat_floor")" \
-  "typical node / sed -i" "$(ratio "$typical" "$sed_floor")" \
-  "a million rules / cat of that rule file" "$(ratio "${wall[1000000]}" "$big_cat")" \
-  "peak memory, a million rules / 20 rules" "$(ratio "${peak[1000000]}" "$peak20")" \
-  "peak memory, a million rules / a thousand rules" "$(ratio "${peak[1000000]}" "${peak[1000]}")"
-printf 'applyTo, ns per rule at 10^3 10^4 10^5 10^6 rules: %s\n' "${per_rule[*]}"
-printf 'whole process, ns per rule at 10^5 10^6 rules: %s %s\n' \
-  "${per_rule_process[100000]}" "${per_rule_process[1000000]}"
+  "typical node / baseline" "$(ratio "$typical" "$baseline_typical")" \
+  "typical node on a terminal, median wall ms: with / without" \
+  "$(ms "$on_terminal") / $(ms "$off_terminal")" \
+  "a million rules, wall s: droptune / baseline" "$million_now / $million_baseline" \
+  "52 long lines, median wall ms: droptune / sed -i / baseline" \
+  "$(ms "$long_droptune") / $(ms "$long_sed") / $(ms "$long_baseline")" \
+  "52 long lines, peak KiB: droptune / sed -i / allowance" \
+  "$long_peak / $long_sed_peak / $long_allowance" \
+  "peak memory, KiB, largest of 10^3 to 10^7 rules" "$peak_largest"
+printf 'applyTo, ns per rule at 10^3 .. 10^7 rules: %s (baseline at 10^6: %s)\n' \
+  "${per_rule[*]}" "$apply_baseline"
+printf 'whole process, ns per rule at 10^5 10^6 10^7 rules: %s %s %s\n' \
+  "${per_rule_process[100000]}" "${per_rule_process[1000000]}" "${per_rule_process[10000000]}"
 printf 'bytes sent per mark: %s along the bar, %s while scrolling\n' "$bar_bytes" "$scroll_bytes"
+
+typical_minimal=$(ratio "$typical" "$minimal_wall")
+typical_minimal_cpu=$(ratio "$typical_cpu" "$minimal_cpu")
+typical_sed=$(ratio "$typical" "$sed_floor")
+halved_process=$(ratio "$million_now" "$million_baseline")
+halved_apply=$(ratio "${per_rule[3]}" "$apply_baseline")
+long_sed_ratio=$(ratio "$long_droptune" "$long_sed")
+long_peak_ratio=$(ratio "$long_peak" "$long_allowance")
+terminal_ratio=$(ratio "$on_terminal" "$off_terminal")
 
 echo
 echo "== targets =="
-printf '%-58s %-8s %s\n' \
-  "time per rule flat within 1.5x, 10^3 to 10^6 rules" "$per_rule_spread" \
-  "$(verdict "$per_rule_spread" 1.5)" \
-  "peak memory not growing with the rules (10^6 / 10^3)" \
-  "$(ratio "${peak[1000000]}" "${peak[1000]}")" \
-  "$(verdict "$(ratio "${peak[1000000]}" "${peak[1000]}")" 1.10)" \
-  "at most 24 bytes to the terminal per progress mark" "$bar_bytes" "$(verdict "$bar_bytes" 24)" \
-  "typical node no slower than sed -i (droptune / sed)" "$(ratio "$typical" "$sed_floor")" \
-  "$(verdict "$(ratio "$typical" "$sed_floor")" 1.00)"
+target() { printf '%-62s %-8s %s\n' "$1" "$2" "$(verdict "$2" "$3")"; }
+target "typical node / minimal rewrite, wall (at most 1.05)" "$typical_minimal" 1.05
+target "typical node / minimal rewrite, CPU (at most 1.15)" "$typical_minimal_cpu" 1.15
+target "typical node / sed -i (at most 0.75)" "$typical_sed" 0.75
+target "a million rules, whole process / baseline (at most 0.5)" "$halved_process" 0.5
+target "a million rules, applyTo per rule / baseline (at most 0.5)" "$halved_apply" 0.5
+target "applyTo per rule flat, 10^3 to 10^7 (at most 1.2)" "$apply_spread" 1.2
+target "whole process per rule flat, 10^6 to 10^7 (at most 1.2)" "$per_rule_process_spread" 1.2
+target "peak memory flat, 10^3 to 10^7 rules (at most 1.10)" "$peak_spread" 1.10
+target "peak memory, largest, MiB (under 4)" "$(ratio "$peak_largest" 1024)" 3.99
+target "52 long lines / sed -i (at most 1.0)" "$long_sed_ratio" 1.0
+target "52 long lines, peak / 1.5 x file + base (at most 1.0)" "$long_peak_ratio" 1.0
+target "bytes to the terminal per progress mark (at most 21)" "$bar_bytes" 21
+target "typical node, terminal / no terminal (at most 1.1)" "$terminal_ratio" 1.1
