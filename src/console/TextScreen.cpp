@@ -1,5 +1,6 @@
 #include "console/TextScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -57,11 +58,13 @@ void TextScreen::clear() {
   cursorRow_ = 1;
   cursorColumn_ = 1;
   wrapPending_ = false;
-  Changes changes;
-  DisplayChange blank;
-  blank.kind = DisplayChange::Kind::kClear;
-  blank.attribute = attribute_;
-  changes.push_back(blank);
+  Changes* changes = startBatch();
+  if (changes != nullptr) {
+    DisplayChange blank;
+    blank.kind = DisplayChange::Kind::kClear;
+    blank.attribute = attribute_;
+    changes->push_back(blank);
+  }
   finish(changes);
 }
 
@@ -70,8 +73,7 @@ void TextScreen::moveTo(int row, int column) {
   cursorRow_ = row;
   cursorColumn_ = column;
   wrapPending_ = false;
-  Changes changes;
-  finish(changes);
+  finish(startBatch());
 }
 
 void TextScreen::setColors(std::optional<int> foreground, std::optional<int> background,
@@ -93,7 +95,7 @@ void TextScreen::setColors(std::optional<int> foreground, std::optional<int> bac
 
 void TextScreen::putText(const Line& item, bool skipFit) {
   if (item.empty()) return;
-  Changes changes;
+  Changes* changes = startBatch();
   const std::size_t width = static_cast<std::size_t>(columns_);
   // While a wrap is pending the cursor counts as column 0.
   const std::size_t column = wrapPending_ ? 0 : static_cast<std::size_t>(cursorColumn_);
@@ -104,7 +106,7 @@ void TextScreen::putText(const Line& item, bool skipFit) {
 }
 
 void TextScreen::newLine() {
-  Changes changes;
+  Changes* changes = startBatch();
   advanceLine(changes);
   finish(changes);
 }
@@ -158,18 +160,19 @@ void TextScreen::reset(int rows, int columns) {
   wrapPending_ = false;
 }
 
-void TextScreen::scroll(Changes& changes) {
+void TextScreen::scroll(Changes* changes) {
   const auto width = static_cast<std::ptrdiff_t>(columns_);
   cells_.erase(cells_.begin(), cells_.begin() + width);
   cells_.insert(cells_.end(), static_cast<std::size_t>(columns_), Cell{' ', attribute_});
+  if (changes == nullptr) return;
   DisplayChange change;
   change.kind = DisplayChange::Kind::kScrollUp;
   change.attribute = attribute_;
-  changes.push_back(change);
+  changes->push_back(change);
 }
 
 // The scroll a pending wrap has been waiting for, before the next output.
-void TextScreen::takePendingWrap(Changes& changes) {
+void TextScreen::takePendingWrap(Changes* changes) {
   if (!wrapPending_) return;
   wrapPending_ = false;
   scroll(changes);
@@ -177,7 +180,7 @@ void TextScreen::takePendingWrap(Changes& changes) {
   cursorColumn_ = 1;
 }
 
-void TextScreen::advanceLine(Changes& changes) {
+void TextScreen::advanceLine(Changes* changes) {
   takePendingWrap(changes);
   cursorColumn_ = 1;
   if (cursorRow_ < rows_) {
@@ -188,37 +191,52 @@ void TextScreen::advanceLine(Changes& changes) {
 }
 
 // Bytes go in uninterpreted; each row's share of the item is one run.
-void TextScreen::writeBytes(const Line& item, Changes& changes) {
-  DisplayChange run = putAt(cursorRow_, cursorColumn_);
-  run.attribute = attribute_;
-  for (std::size_t i = 0; i < item.size(); ++i) {
-    cells_[indexOf(cursorRow_, cursorColumn_)] = {static_cast<std::uint8_t>(item[i]), attribute_};
-    run.text += item[i];
-    if (++cursorColumn_ <= columns_) continue;
-    changes.push_back(run);
-    run.text.clear();
+void TextScreen::writeBytes(const Line& item, Changes* changes) {
+  std::size_t done = 0;
+  while (done < item.size()) {
+    const std::size_t room = static_cast<std::size_t>(columns_ - cursorColumn_ + 1);
+    const std::size_t count = std::min(room, item.size() - done);
+    Cell* cell = &cells_[indexOf(cursorRow_, cursorColumn_)];
+    for (std::size_t i = 0; i < count; ++i) {
+      cell[i] = {static_cast<std::uint8_t>(item[done + i]), attribute_};
+    }
+    if (changes != nullptr) {
+      DisplayChange run = putAt(cursorRow_, cursorColumn_);
+      run.attribute = attribute_;
+      run.text.assign(item, done, count);
+      changes->push_back(std::move(run));
+    }
+    done += count;
+    cursorColumn_ += static_cast<int>(count);
+    if (cursorColumn_ <= columns_) return;
     cursorColumn_ = 1;
     if (cursorRow_ < rows_) {
       ++cursorRow_;
-    } else if (i + 1 == item.size()) {
+    } else if (done == item.size()) {
       wrapPending_ = true;  // the scroll waits for the next output
     } else {
       scroll(changes);
     }
-    run.row = cursorRow_;
-    run.column = 1;
   }
-  if (!run.text.empty()) changes.push_back(run);
+}
+
+// Without a display nothing is recorded: the screen keeps only its grid.
+// With one, the batch's vector is kept from one operation to the next.
+TextScreen::Changes* TextScreen::startBatch() {
+  if (!display_.attached()) return nullptr;
+  batch_.clear();
+  return &batch_;
 }
 
 // Every batch ends with the display's cursor on the screen's cursor.
-void TextScreen::finish(Changes& changes) {
+void TextScreen::finish(Changes* changes) {
+  if (changes == nullptr) return;
   DisplayChange cursor;
   cursor.kind = DisplayChange::Kind::kCursor;
   cursor.row = cursorRow_;
   cursor.column = cursorColumn_;
-  changes.push_back(cursor);
-  display_.apply(changes);
+  changes->push_back(cursor);
+  display_.apply(*changes);
 }
 
 }  // namespace droptune

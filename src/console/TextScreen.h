@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "base/Line.h"
+#include "platform/Display.h"
 
 namespace droptune {
 
-class Display;
 class TickClock;
-struct DisplayChange;
 
 class TextScreen {
  public:
@@ -64,17 +63,19 @@ class TextScreen {
 
   std::size_t indexOf(int row, int column) const;
   void reset(int rows, int columns);
-  void scroll(Changes& changes);
-  void takePendingWrap(Changes& changes);
-  void advanceLine(Changes& changes);
-  void writeBytes(const Line& item, Changes& changes);
-  void finish(Changes& changes);
+  void scroll(Changes* changes);
+  void takePendingWrap(Changes* changes);
+  void advanceLine(Changes* changes);
+  void writeBytes(const Line& item, Changes* changes);
+  Changes* startBatch();
+  void finish(Changes* changes);
 
   Display& display_;
   TickClock& clock_;
   int rows_ = 25;
   int columns_ = 80;
   std::vector<Cell> cells_;  // row by row
+  Changes batch_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;  // 1 while a wrap is pending
   bool wrapPending_ = false;

@@ -277,6 +277,43 @@ TEST_F(TextScreenTest, FullRowItemOnPendingWrapScrollsFirstAndPendsAgain) {
   expectDisplayMatchesModel();
 }
 
+// Without a display the screen records nothing, yet its grid, cursor and
+// pending wrap must follow the same operations exactly: the save's marks
+// depend on the cursor column.
+TEST_F(TextScreenTest, DetachedScreenKeepsTheSameGridAndCursorWithoutBatches) {
+  RecordingDisplay detachedDisplay;
+  detachedDisplay.setAttached(false);
+  TextScreen detached(detachedDisplay, clock_);
+  detached.takeOver();
+  const std::function<void(TextScreen&)> steps[] = {
+      [](TextScreen& s) { s.setColors(15, 1); },
+      [](TextScreen& s) { s.putText(std::string(200, 'x')); },
+      [](TextScreen& s) { s.moveTo(25, 78); },
+      [](TextScreen& s) { s.putText("abc"); },
+      [](TextScreen& s) { s.putText(std::string(170, 'y'), true); },
+      [](TextScreen& s) { s.newLine(); },
+      [](TextScreen& s) { s.putText("fit rule moves this", false); },
+      [](TextScreen& s) { s.clear(); },
+      [](TextScreen& s) { s.moveTo(19, 79); },
+      [](TextScreen& s) { s.putText("zz"); },
+  };
+  for (const auto& step : steps) {
+    step(screen_);
+    step(detached);
+    ASSERT_EQ(detached.cursorRow(), screen_.cursorRow());
+    ASSERT_EQ(detached.cursorColumn(), screen_.cursorColumn());
+    ASSERT_EQ(detached.wrapPending(), screen_.wrapPending());
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(detached.charAt(row, column), screen_.charAt(row, column)) << row << "," << column;
+        ASSERT_EQ(detached.attributeAt(row, column), screen_.attributeAt(row, column));
+      }
+    }
+  }
+  EXPECT_TRUE(detachedDisplay.batches().empty());
+  expectDisplayMatchesModel();
+}
+
 TEST_F(TextScreenTest, NewLineGoesToColumn1OfNextRowWithoutWriting) {
   screen_.moveTo(4, 33);
   screen_.setColors(1, 4);
