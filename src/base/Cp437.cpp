@@ -32,7 +32,7 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-char upperOf(char c) {
+constexpr char upperOf(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 0x20);
   switch (b) {
@@ -47,12 +47,18 @@ char upperOf(char c) {
   }
 }
 
+// upperOf for every byte, looked up: the drop file's long lines go through it.
+constexpr std::array<char, 256> kUpper = [] {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = upperOf(static_cast<char>(b));
+  return table;
+}();
+
 }  // namespace
 
-Line toUpperCp437(const Line& text) {
-  Line result(text);
-  for (char& c : result) c = upperOf(c);
-  return result;
+Line toUpperCp437(Line text) {
+  for (char& c : text) c = kUpper[static_cast<unsigned char>(c)];
+  return text;
 }
 
 char32_t cp437ToUnicode(std::uint8_t byte) {

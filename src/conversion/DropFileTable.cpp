@@ -69,7 +69,7 @@ void DropFileTable::save(TextLineWriter& writer, Progress& progress) const {
   }
 }
 
-Line DropFileTable::line(int index) const {
+const Line& DropFileTable::line(int index) const {
   checkIndex(index, ErrorPlace::kTableLine);
   return slots_[index];
 }

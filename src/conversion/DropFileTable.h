@@ -39,8 +39,8 @@ class DropFileTable {
   LoadReport load(TextLineReader& reader, Progress& progress);
   // Writes slots 1..52 as 52 lines, marking while the row has room.
   void save(TextLineWriter& writer, Progress& progress) const;
-  // A copy of a slot's line; raises 9 outside 0..52.
-  Line line(int index) const;
+  // A slot's line, valid until the slot is next set; raises 9 outside 0..52.
+  const Line& line(int index) const;
   // Stores a copy; raises 9 outside 0..52 and changes nothing then.
   void setLine(int index, const Line& text);
 
