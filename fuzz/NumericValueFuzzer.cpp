@@ -2,8 +2,11 @@
 // reach undefined behaviour, the value is never NaN, and a slot index is the
 // value rounded to single precision and then to the nearest integer, halves
 // to even, or error 6 outside 16 bits. A plain integer text, and one made
-// from the input's first bytes in each base and form, gives that integer.
+// from the input's first bytes in each base and form, gives that integer;
+// every text gives the same value with and without the plain-decimal
+// shortcut.
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const double value = droptune::numericValue(text);
   require(!std::isnan(value), "never NaN");
+  require(std::bit_cast<std::uint64_t>(value) ==
+              std::bit_cast<std::uint64_t>(droptune::numericValueInFull(text)),
+          "the shortcut for plain decimals gives what the full reading gives");
   checkSlotIndex(value);
   if (isPlainInteger(text)) {
     require(value == static_cast<double>(std::stoll(text)), "a plain integer text is that integer");

@@ -151,11 +151,44 @@ double roundHalfEven(double value) {
   return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// The usual line number: a sign at most and up to 15 digits, not followed by
+// a point or an exponent. Up to 15 digits a double holds the number exactly,
+// so this is the value the full reading gives, without its digit string.
+bool plainDecimalValue(std::string_view text, double& value) {
+  constexpr std::size_t kExactDigits = 15;
+  std::size_t pos = 0;
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && isSign(text.front())) ++pos;
+  const std::size_t first = pos;
+  std::uint64_t whole = 0;
+  for (; pos < text.size() && isDigit(text[pos]); ++pos) {
+    if (pos - first == kExactDigits) return false;
+    whole = whole * 10 + static_cast<std::uint64_t>(text[pos] - '0');
+  }
+  if (pos == first) return false;
+  if (pos < text.size() && (text[pos] == '.' || isExponentLetter(text[pos]))) return false;
+  value = static_cast<double>(whole);
+  if (negative) value = -value;
+  return true;
+}
+
 }  // namespace
 
 double numericValue(const Line& text) {
-  std::string_view rest = text;
-  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  const std::string_view rest = withoutLeadingBlanks(text);
+  double value = 0;
+  if (plainDecimalValue(rest, value)) return value;
+  if (!rest.empty() && rest.front() == '&') return basedValue(rest.substr(1));
+  return decimalValue(rest);
+}
+
+double numericValueInFull(const Line& text) {
+  const std::string_view rest = withoutLeadingBlanks(text);
   if (!rest.empty() && rest.front() == '&') return basedValue(rest.substr(1));
   return decimalValue(rest);
 }

@@ -18,6 +18,12 @@ namespace droptune {
 // decimal one beyond double range gives an infinity.
 double numericValue(const Line& text);
 
+// numericValue without its shortcut for short plain decimals ("21", "-3"):
+// the reading every other text goes through. Both give the same value, bit
+// for bit, for every text; this one is there so that tests can hold them to
+// it.
+double numericValueInFull(const Line& text);
+
 // Rounds `value` to single precision, then to the nearest integer (halves to
 // even). Raises 6 when the result lies outside -32768..32767 or the value is
 // beyond single range.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
@@ -74,6 +77,36 @@ TEST(NumericValueTest, ExponentIsCappedAt9999EitherWay) {
   EXPECT_EQ(numericValue(tiny + "E9998"), 1e7);
   EXPECT_EQ(numericValue(huge + "E-99999"), 1e6);
   EXPECT_EQ(numericValue(huge + "D-9999"), 1e6);
+}
+
+// The shortcut for short plain decimals must give what the full reading
+// gives, bit for bit (the sign of a zero included), on every text: all
+// short texts over the bytes that matter, and digit runs on either side of
+// the shortcut's 15-digit limit with whatever may follow them.
+TEST(NumericValueTest, ShortcutForPlainDecimalsAgreesWithTheFullReading) {
+  std::vector<std::string> texts = {""};
+  const std::string alphabet = "019-+.Ed x&\t";
+  for (std::size_t length = 1, from = 0; length <= 5; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t i = from; i < to; ++i) {
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    }
+    from = to;
+  }
+  for (std::size_t digits = 13; digits <= 19; ++digits) {
+    for (const std::string lead : {"", "-", "+", " ", "-0", "000"}) {
+      for (const std::string tail : {"", ".", ".5", "E2", "d-1", " 7", "x", "9"}) {
+        texts.push_back(lead + std::string(digits, '9') + tail);
+        texts.push_back(lead + "1" + std::string(digits - 1, '0') + tail);
+        texts.push_back(lead + std::string(digits, '0') + tail);
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(numericValue(text)),
+              std::bit_cast<std::uint64_t>(numericValueInFull(text)))
+        << ::testing::PrintToString(text);
+  }
 }
 
 struct IndexCase {
