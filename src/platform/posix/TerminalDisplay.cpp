@@ -33,11 +33,19 @@ DisplayStart startOf(int descriptor) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(Interrupts& interrupts)
-    : TerminalDisplay(kControllingTerminal, localeIsUtf8(), interrupts) {}
+    : TerminalDisplay(openDevice(kControllingTerminal), interrupts) {}
+
+// The locale is looked up only when there is a terminal to show glyphs on:
+// it reads several files at every start.
+TerminalDisplay::TerminalDisplay(int descriptor, Interrupts& interrupts)
+    : TerminalDisplay(descriptor, descriptor >= 0 && localeIsUtf8(), interrupts) {}
 
 TerminalDisplay::TerminalDisplay(const std::string& device, bool utf8, Interrupts& interrupts)
+    : TerminalDisplay(openDevice(device), utf8, interrupts) {}
+
+TerminalDisplay::TerminalDisplay(int descriptor, bool utf8, Interrupts& interrupts)
     : interrupts_(interrupts),
-      descriptor_(openDevice(device)),
+      descriptor_(descriptor),
       start_(startOf(descriptor_)),
       renderer_(utf8, start_.rows, start_.columns) {}
 

@@ -32,6 +32,8 @@ class TerminalDisplay : public Display {
   void release(int row, int column) override;
 
  private:
+  TerminalDisplay(int descriptor, Interrupts& interrupts);
+  TerminalDisplay(int descriptor, bool utf8, Interrupts& interrupts);
   void send(const std::string& bytes) const;
 
   Interrupts& interrupts_;
