@@ -7,9 +7,9 @@ namespace droptune {
 
 class StartupBanner {
  public:
-  // Writes the banner stream to the console device: chunks 1 to 10 each
-  // followed by CR LF, then chunk 11 alone, 2,187 bytes in all. Raises
-  // nothing.
+  // Writes the banner stream to the console device in one request: chunks 1
+  // to 10 each followed by CR LF, then chunk 11 alone, 2,187 bytes in all.
+  // Raises nothing.
   static void show(ByteSink& console);
 };
 

@@ -30,7 +30,7 @@ TEST(StartupBannerTest, WritesTheChunksWithLineEnds) {
 
   EXPECT_EQ(console.bytes(), BannerPicture::stream());
   EXPECT_EQ(console.bytes().size(), 2187u);
-  EXPECT_EQ(console.writes(), 21);  // each chunk, each line end
+  EXPECT_EQ(console.writes(), 1);
 }
 
 // Every cell a letter for its row, yellow on red, then the cursor and
