@@ -84,6 +84,12 @@ std::string PathLookup::resolve(const std::string& path) {
 bool PathLookup::findPlainFile(const std::string& pattern) {
   // Not a structured binding: clang before 16 cannot capture one in a lambda.
   const auto split = splitLast(pattern);
+  // The usual case, a plain file that exists as spelled: every pattern
+  // matches its own text, so the directory need not be listed.
+  if (!split.second.empty()) {
+    const FileStatus exact = files_.status(pattern);
+    if (exact.error == 0 && exact.kind == EntryKind::kFile) return true;
+  }
   const std::string last = split.second.empty() ? "*.*" : split.second;
   const std::string dir = resolve(split.first);
   std::vector<DirectoryEntry> entries;

@@ -57,5 +57,42 @@ TEST(PathLookupTest, FindsOnlyPlainFiles) {
   EXPECT_FALSE(lookup.findPlainFile("node/DOOR.SYS "));
 }
 
+// A name that exists as spelled is taken without listing its directory;
+// any other keeps the case-folded search, also when the exact spelling
+// names a directory or nothing plain.
+TEST(PathLookupTest, ExactPlainFileIsFoundWithoutListingTheDirectory) {
+  MemoryFileSystem files;
+  files.addDirectory("node");
+  files.addFile("node/door.sys", "");
+  files.addDirectory("node/DOOR.SYS");
+  files.addDirectory("other");
+  files.addDirectory("other/DOOR.SYS");
+  files.addFile("other/D*R.SYS", "");
+  files.addLink("other/dangling", "missing");
+  const struct {
+    std::string pattern;
+    bool found;
+    bool listed;
+  } cases[] = {
+      {"node/door.sys", true, false},    // exact
+      {"node/DOOR.SYS", true, true},     // a directory as spelled, a file folded
+      {"node/Door.Sys", true, true},     // folded only
+      {"other/DOOR.SYS", false, true},   // only a directory of that name
+      {"other/D*R.SYS", true, false},    // a file named like a pattern matches itself
+      {"other/dangling", false, true},
+      {"other/", true, true},            // "*.*": the file above
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const std::size_t before = files.history().size();
+    EXPECT_EQ(PathLookup(files).findPlainFile(c.pattern), c.found);
+    bool listed = false;
+    for (std::size_t i = before; i < files.history().size(); ++i) {
+      listed = listed || files.history()[i].starts_with("listDirectory");
+    }
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
 }  // namespace
 }  // namespace droptune
