@@ -37,7 +37,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "package name is droptune" test "$(field Package)" = droptune
 check "section is utils" test "$(field Section)" = utils
 check "a maintainer is named" test -n "$(field Maintainer)"
-check "Depends names libc6: '$(field Depends)'" grep -q libc6 <<<"$(field Depends)"
+# A fully static binary needs no library; a dynamic one the C library.
+if file -b "$build/src/droptune" | grep -q 'statically linked'; then
+  check "a static binary depends on nothing: '$(field Depends)'" test -z "$(field Depends)"
+else
+  check "Depends names libc6: '$(field Depends)'" grep -q libc6 <<<"$(field Depends)"
+fi
 # dpkg would find every dependency on this Debian machine (a simulation only).
 check "apt resolves the package's dependencies here" \
   grep -Eq '^Inst droptune |droptune is already the newest' <<<"$(apt-get -s install "./$deb" 2>&1)"
