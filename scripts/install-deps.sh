@@ -3,7 +3,7 @@
 # Usage: install-deps.sh [build|test]   (build: just enough to build droptune)
 set -euo pipefail
 
-build_packages=(cmake g++ make)
+build_packages=(cmake g++ make libacl1-dev libattr1-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev
                groff-base man-db dpkg-dev file strace)
 

@@ -58,6 +58,11 @@ enum class ErrorPlace : int {
 
   // Run sequence
   kRunOutOfMemory = 90,
+
+  // The safe replacement of a file, continued
+  kReplaceName = 100,
+  kReplaceFlushDirectory = 101,
+  kReplaceCopyAccess = 102,
 };
 
 }  // namespace droptune

@@ -59,6 +59,14 @@ class FileSystem {
   // Creates a new file that must not exist yet, readable and writable by its
   // owner only.
   virtual OpenResult createExclusive(const std::string& path) = 0;
+  // Creates a file without a name in `directory` ("" is the current one, else
+  // it ends in "/"), readable and writable by its owner only. Nothing sees it
+  // until giveName, and it is gone if the process ends first. Refused where
+  // the file system has no such files.
+  virtual OpenResult createUnnamed(const std::string& directory) = 0;
+  // Gives the unnamed file of `handle` the name `path`, which must not exist
+  // yet (75 when it does).
+  virtual int giveName(FileHandle handle, const std::string& path) = 0;
 
   // Reads up to `size` bytes at `offset`; a count of 0 is the end of the file.
   virtual IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
@@ -72,6 +80,9 @@ class FileSystem {
   // Gives the file the permission bits, owner and group of `like`; 75 when
   // the owner or group cannot be given.
   virtual int copyAttributes(FileHandle handle, const FileStatus& like) = 0;
+  // Gives the file the access control list and the extended attributes of
+  // the file at `from`; 75 when the file cannot take them all.
+  virtual int copyAccess(const std::string& from, FileHandle handle) = 0;
   virtual int close(FileHandle handle) = 0;
 
   virtual FileStatus status(const std::string& path) = 0;
@@ -81,6 +92,9 @@ class FileSystem {
                             std::vector<DirectoryEntry>& entries) = 0;
   // Replaces `to` by `from` in one step.
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // Makes the entries of `directory` (as for createUnnamed) durable, so a
+  // rename in it survives a power loss.
+  virtual int flushDirectory(const std::string& directory) = 0;
   virtual int remove(const std::string& path) = 0;
 
   // A name for a sibling temporary file unlikely to collide with another

@@ -53,10 +53,35 @@ void FileReplacement::begin(const std::string& path) {
   if (status_.links > 1 || !beginBeside()) beginInPlace();
 }
 
-// A sibling file that will take the original's place. False when that
-// cannot be done here: the directory refuses new files, or the new file
-// cannot have the original's owner (sticky directories, another owner).
+// A sibling file that will take the original's place, unnamed where the
+// file system allows, so that nothing is left of it if the process is
+// killed or the power fails before it is complete. False when that cannot
+// be done here: the directory refuses new files, or the new file cannot
+// have the original's owner (sticky directories, another owner), access
+// control list or extended attributes.
 bool FileReplacement::beginBeside() {
+  const OpenResult unnamed = files_.createUnnamed(directoryOf(target_));
+  if (unnamed.error == 0) {
+    handle_ = unnamed.handle;
+    unnamed_ = true;
+  } else if (!beginNamed()) {
+    return false;
+  }
+  active_ = true;
+  const int copied = files_.copyAttributes(handle_, status_);
+  if (copied != error::kAccessDenied) raiseIfFailed(copied, ErrorPlace::kReplaceSetMode);
+  const int access = copied == 0 ? files_.copyAccess(target_, handle_) : copied;
+  if (access == error::kAccessDenied) {
+    abandon();
+    temporary_.clear();
+    return false;
+  }
+  raiseIfFailed(access, ErrorPlace::kReplaceCopyAccess);
+  return true;
+}
+
+// A temporary file with a name from the start, where unnamed ones cannot be.
+bool FileReplacement::beginNamed() {
   temporary_ = directoryOf(target_) + ".droptune-" + files_.uniqueSuffix();
   interrupts_.watchTemporary(temporary_);
   const OpenResult temp = files_.createExclusive(temporary_);
@@ -67,14 +92,6 @@ bool FileReplacement::beginBeside() {
   if (temp.error == error::kAccessDenied || temp.error == error::kWriteProtected) return false;
   raiseIfFailed(temp.error, ErrorPlace::kReplaceCreateTemp);
   handle_ = temp.handle;
-  active_ = true;
-  const int copied = files_.copyAttributes(handle_, status_);
-  if (copied == error::kAccessDenied) {
-    abandon();
-    temporary_.clear();
-    return false;
-  }
-  raiseIfFailed(copied, ErrorPlace::kReplaceSetMode);
   return true;
 }
 
@@ -130,6 +147,7 @@ void FileReplacement::commit() {
     throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
   }
   raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
+  if (unnamed_) nameTheNewFile();
   const int closed = files_.close(handle_);
   handle_ = -1;
   raiseIfFailed(closed, ErrorPlace::kReplaceClose);
@@ -139,6 +157,22 @@ void FileReplacement::commit() {
   }
   active_ = false;
   allowInterrupts();  // an interrupt held back acts here
+  // The new file is in place; a power loss must not bring the old one back.
+  if (!inPlace_ || created_) {
+    raiseIfFailed(files_.flushDirectory(directoryOf(target_)), ErrorPlace::kReplaceFlushDirectory);
+  }
+}
+
+// The unnamed new file gets its temporary name only now, just before the
+// rename, so an interrupt can only find it in that moment.
+void FileReplacement::nameTheNewFile() {
+  const std::string name = directoryOf(target_) + ".droptune-" + files_.uniqueSuffix();
+  interrupts_.watchTemporary(name);
+  const int named = files_.giveName(handle_, name);
+  if (named != 0) interrupts_.watchTemporary("");
+  raiseIfFailed(named, ErrorPlace::kReplaceName);
+  temporary_ = name;
+  unnamed_ = false;
 }
 
 // The file stays whole from the cut (or its creation) to its close: there is
@@ -157,7 +191,10 @@ void FileReplacement::allowInterrupts() noexcept {
 
 void FileReplacement::abandon() noexcept {
   active_ = false;
-  if (!inPlace_ || created_) {
+  if (unnamed_) {
+    closeHandle();  // never named: gone with its handle
+    unnamed_ = false;
+  } else if (!inPlace_ || created_) {
     closeHandle();
     files_.remove(created_ ? target_ : temporary_);
     if (!created_) interrupts_.watchTemporary("");

@@ -1,8 +1,9 @@
 #pragma once
 // Replaces a file's content without a moment in which the file is lost or
 // half-written. The new content goes to a sibling file with the original's
-// permissions and owner, which commit makes durable and renames over the
-// original in one step; a symbolic link stays a link and its target is
+// permissions, owner, access control list and extended attributes, unnamed
+// until commit has made it durable, named and renamed over the original in
+// one step, and then the directory durable too; a symbolic link stays a link and its target is
 // replaced. Where that cannot be done (the directory refuses new files, the
 // owner cannot be kept, the file has further hard links), the file is
 // rewritten in place and its original bytes, kept in memory, are put back
@@ -38,6 +39,8 @@ class FileReplacement {
  private:
   std::string followLinks(const std::string& path);
   bool beginBeside();
+  bool beginNamed();
+  void nameTheNewFile();
   void beginVanished();
   void beginInPlace();
   void keepOriginal();
@@ -57,6 +60,7 @@ class FileReplacement {
   FileHandle handle_ = -1;
   bool inPlace_ = false;
   bool created_ = false;
+  bool unnamed_ = false;  // the new file has no name yet
   bool touched_ = false;  // an in-place file has been emptied
   bool active_ = false;
   bool holding_ = false;  // interrupts wait

@@ -1,7 +1,9 @@
 // What a rewrite keeps of the drop file besides its content: owner, group,
 // permissions and hard links, also when another user runs droptune.
+#include <acl/libacl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "support/ChildProcess.h"
@@ -22,6 +24,47 @@ TEST(KeepingTheFileRunTest, HardLinksAllSeeTheNewContent) {
   EXPECT_EQ(runDroptune({node.path(), {}, -1, {}}).exitStatus, 0);
   EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
   EXPECT_EQ(node.read("COPY.SYS"), rewrittenWithoutRules(gapLines()));
+}
+
+// The access control list in its short text form, "" when there is none.
+std::string aclOf(const std::string& path) {
+  acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "";
+  char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
+  const std::string result = text == nullptr ? "" : text;
+  ::acl_free(text);
+  ::acl_free(acl);
+  return result;
+}
+
+std::string attributeOf(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t length = ::getxattr(path.c_str(), name, value, sizeof value);
+  return length < 0 ? "" : std::string(value, static_cast<std::size_t>(length));
+}
+
+// Mended: the new file had neither the access control list nor the extended
+// attributes, and its group bits were the list's mask, so the owning group
+// could write it.
+TEST(KeepingTheFileRunTest, AccessControlListAndExtendedAttributesStay) {
+  TempDirectory node;
+  node.write("DOOR.SYS", joinLines(gapLines()));
+  node.write("DOORSYS.CFG", "");
+  const std::string drop = node.file("DOOR.SYS");
+  acl_t acl = ::acl_from_text("u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---");
+  ASSERT_NE(acl, nullptr);
+  const bool listed = ::acl_set_file(drop.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+  ::acl_free(acl);
+  const bool attributed = ::setxattr(drop.c_str(), "user.origin", "bbs", 3, 0) == 0;
+  if (!listed || !attributed) GTEST_SKIP() << "no access lists or user attributes here";
+  const std::string before = aclOf(drop);
+
+  EXPECT_EQ(runDroptune({node.path(), {}, -1, {}}).exitStatus, 0);
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  EXPECT_EQ(aclOf(drop), before);
+  EXPECT_NE(before.find("group::r--"), std::string::npos) << before;
+  EXPECT_EQ(attributeOf(drop, "user.origin"), "bbs");
+  EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
 }
 
 // Another user may write the file but could not give a new file its owner:

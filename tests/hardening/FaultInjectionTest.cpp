@@ -37,6 +37,11 @@ std::vector<int> refusalsOf(const std::string& call) {
   }
   if (call == "flush" || call == "close") return {kMediaError, kDiskFull, kBadHandle};
   if (call == "copyAttributes") return {kAccessDenied, kWriteProtected};
+  if (call == "copyAccess") return {kAccessDenied, kMediaError, kDiskFull};
+  if (call == "createUnnamed" || call == "giveName") {
+    return {kAccessDenied, kWriteProtected, kPathNotFound, kDiskFull, kMediaError};
+  }
+  if (call == "flushDirectory") return {kMediaError, kDiskNotReady, kBadHandle};
   if (call == "rename")
     return {kAccessDenied, kWriteProtected, kAcrossDevices, kDiskFull, kMediaError};
   if (call == "remove") return {kAccessDenied, kWriteProtected, kMediaError};
@@ -51,8 +56,11 @@ std::vector<int> refusalsOf(const std::string& call) {
 bool mayBeGotOver(const std::string& call, int error) {
   if (call == "status" || call == "listDirectory" || call == "close") return true;
   if (call == "openForWriting") return error == error::kFileNotFound;
-  // An owner that cannot be kept on a new file: rewritten in place instead.
-  if (call == "copyAttributes") return error == error::kAccessDenied;
+  // An owner, access list or attribute that a new file cannot have:
+  // rewritten in place instead.
+  if (call == "copyAttributes" || call == "copyAccess") return error == error::kAccessDenied;
+  // No unnamed files here: a named temporary file instead.
+  if (call == "createUnnamed") return true;
   if (call == "createExclusive") {
     return error == error::kAccessDenied || error == error::kWriteProtected;
   }
@@ -60,6 +68,10 @@ bool mayBeGotOver(const std::string& call, int error) {
 }
 
 std::string callKind(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
+
+// A call made after the new file is in place: its failure is reported, and
+// the drop file is the new one.
+bool afterCommit(const std::string& call) { return call == "flushDirectory"; }
 
 struct Scenario {
   const char* name;
@@ -170,7 +182,7 @@ void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault
     EXPECT_EQ(said, "");
     return;
   }
-  EXPECT_EQ(now, kDrop);
+  EXPECT_EQ(now, afterCommit(fault.kind) ? clean.rewritten : kDrop);
   if (said.starts_with("Can't find DOOR.SYS in ")) {
     EXPECT_EQ(status, RunSequence::kMissingDropFileStatus);
     EXPECT_LT(fault.call, clean.firstOpen) << "missing-file message after the check";
@@ -199,15 +211,26 @@ TEST_P(FaultInjectionTest, EveryCallFailingWithEachRefusalEndsInOneCleanReport) 
 
 // A disk that stops answering at some call and refuses everything after it,
 // the clean-up included. Where the new content goes to a temporary file, the
-// drop file itself is not touched before the rename, so it survives; the
-// temporary file may stay, since removing it is refused too. (An in-place
-// rewrite cannot survive this: its only copy of the old bytes is in memory.)
+// drop file itself is not touched before the rename, so it survives. The new
+// file has no name until just before the rename, so nothing is left of it
+// unless the disk dies in that moment, when removing it is refused too. (An
+// in-place rewrite cannot survive this: its only copy of the old bytes is in
+// memory.)
 class DyingDiskTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(DyingDiskTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
   const Scenario& scenario = GetParam();
   const Probe clean = probe(scenario);
   const int calls = static_cast<int>(clean.calls.size());
+  const auto numberOf = [&](const std::string& kind) {
+    for (int call = 1; call <= calls; ++call) {
+      if (callKind(clean.calls[call - 1]) == kind) return call;
+    }
+    return 0;
+  };
+  const int named = numberOf("giveName");
+  const int renamed = numberOf("rename");
+  ASSERT_GT(named, 0);
   for (int error : {error::kMediaError, error::kDiskNotReady}) {
     for (int from = 1; from <= calls; ++from) {
       SCOPED_TRACE("every call from " + std::to_string(from) + " fails with " +
@@ -218,8 +241,12 @@ TEST_P(DyingDiskTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
       for (int call = from; call <= calls + 20; ++call) run.files.failCall(call, error);
       const int status = run.run(scenario.tail);
       const std::string now = run.files.contents(scenario.dropPath);
-      EXPECT_TRUE(now == kDrop || (status == 0 && now == clean.rewritten));
+      const bool inPlace = from > renamed;
+      EXPECT_TRUE(now == kDrop || ((status == 0 || inPlace) && now == clean.rewritten));
       EXPECT_EQ(run.files.openCount(), 0);
+      if (from <= named || from > renamed) {
+        EXPECT_EQ(run.files.files(), clean.names);
+      }
       const std::string& said = run.errors.bytes();
       EXPECT_EQ(said.find('\n'), said.size() - 1) << "one report or message: " << said;
     }

@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 
+#include "base/ErrorPlace.h"
 #include "support/DropFileText.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDirectory.h"
@@ -90,10 +91,16 @@ std::vector<Call> callsOfACleanRun(const std::string& trace) {
   return calls;
 }
 
-int reportedNumber(const std::string& err) {
-  const std::regex report(R"(Error (\d+) at pgm-ctr: \d+\n)");
+struct Report {
+  int number = -1;
+  int place = -1;
+};
+
+Report reportOf(const std::string& err) {
+  const std::regex report(R"(Error (\d+) at pgm-ctr: (\d+)\n)");
   std::smatch match;
-  return std::regex_match(err, match, report) ? std::stoi(match[1]) : -1;
+  if (!std::regex_match(err, match, report)) return {};
+  return {std::stoi(match[1]), std::stoi(match[2])};
 }
 
 class SystemCallSweepTest : public ::testing::TestWithParam<bool> {};
@@ -132,7 +139,10 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
         sound = now == after;
       } else {
         const bool missing = result.exitStatus == 53 && result.err.starts_with("Can't find ");
-        sound = now == before && (missing || reportedNumber(result.err) == result.exitStatus);
+        const Report report = reportOf(result.err);
+        // Only the flush of the directory comes after the new file is in place.
+        const bool late = report.place == static_cast<int>(ErrorPlace::kReplaceFlushDirectory);
+        sound = now == (late ? after : before) && (missing || report.number == result.exitStatus);
       }
       if (!tidy || !sound) {
         faults.push_back(call.name + " #" + std::to_string(call.occurrence) + " " + error +

@@ -18,6 +18,10 @@ std::string parentOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+// Where an unnamed file is kept: a key no path can be.
+std::string unnamedKey(int handle) { return "\x01unnamed " + std::to_string(handle); }
+bool isUnnamed(const std::string& key) { return key.starts_with('\x01'); }
+
 std::string nameOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -46,6 +50,13 @@ void MemoryFileSystem::setReadOnlyDirectory(const std::string& path, bool readOn
   }
 }
 
+void MemoryFileSystem::setAccess(const std::string& path, const std::string& access,
+                                 bool takeable) {
+  File& file = files_[normal(path)];
+  file.access = access;
+  file.accessTakeable = takeable;
+}
+
 void MemoryFileSystem::failCall(int call, int error) { failures_[call] = error; }
 
 void MemoryFileSystem::shortWriteOnCall(int call, std::size_t count) { shortWrites_[call] = count; }
@@ -64,9 +75,16 @@ unsigned MemoryFileSystem::mode(const std::string& path) const {
   return found == files_.end() ? 0 : found->second.mode;
 }
 
+std::string MemoryFileSystem::access(const std::string& path) const {
+  const auto found = files_.find(follow(path));
+  return found == files_.end() ? std::string() : found->second.access;
+}
+
 std::vector<std::string> MemoryFileSystem::files() const {
   std::vector<std::string> names;
-  for (const auto& [name, file] : files_) names.push_back(name);
+  for (const auto& [name, file] : files_) {
+    if (!isUnnamed(name)) names.push_back(name);
+  }
   return names;
 }
 
@@ -146,6 +164,32 @@ OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
   return openHandle(real, true);
 }
 
+OpenResult MemoryFileSystem::createUnnamed(const std::string& directory) {
+  if (auto failed = begin("createUnnamed " + directory)) return {-1, *failed};
+  const std::string dir = normal(directory);
+  if (!directories_.count(dir)) return {-1, error::kPathNotFound};
+  if (!unnamedFiles_ || readOnlyDirectories_.count(dir)) return {-1, error::kAccessDenied};
+  const FileHandle handle = nextHandle_;
+  files_[unnamedKey(handle)] = {"", 0600};
+  OpenResult opened = openHandle(unnamedKey(handle), true);
+  open_[handle].unnamed = true;
+  return opened;
+}
+
+int MemoryFileSystem::giveName(FileHandle handle, const std::string& path) {
+  if (auto failed = begin("giveName " + path)) return *failed;
+  OpenFile* file = handleFor(handle);
+  if (file == nullptr || !file->unnamed) return error::kBadHandle;
+  const std::string real = normal(path);
+  if (!directories_.count(parentOf(real))) return error::kPathNotFound;
+  if (!directoryWritable(real) || files_.count(real)) return error::kAccessDenied;
+  files_[real] = files_[file->path];
+  files_.erase(file->path);
+  file->path = real;
+  file->unnamed = false;
+  return 0;
+}
+
 IoResult MemoryFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                                   std::size_t size) {
   if (auto failed = begin("readAt")) return {0, *failed};
@@ -194,8 +238,21 @@ int MemoryFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) 
   return 0;
 }
 
+int MemoryFileSystem::copyAccess(const std::string& from, FileHandle handle) {
+  if (auto failed = begin("copyAccess " + from)) return *failed;
+  OpenFile* file = handleFor(handle);
+  const auto source = files_.find(follow(from));
+  if (file == nullptr || source == files_.end()) return error::kBadHandle;
+  if (!source->second.accessTakeable) return error::kAccessDenied;
+  files_[file->path].access = source->second.access;
+  return 0;
+}
+
 int MemoryFileSystem::close(FileHandle handle) {
-  // The handle is gone whatever the result, as on a real system.
+  // The handle is gone whatever the result, as on a real system; so is a
+  // file that was never given a name.
+  const OpenFile* file = handleFor(handle);
+  if (file != nullptr && file->unnamed) files_.erase(file->path);
   const bool known = open_.erase(handle) > 0;
   if (auto failed = begin("close")) return *failed;
   return known ? 0 : error::kBadHandle;
@@ -259,6 +316,11 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   files_[target] = files_[source];
   files_.erase(source);
   return 0;
+}
+
+int MemoryFileSystem::flushDirectory(const std::string& directory) {
+  if (auto failed = begin("flushDirectory " + directory)) return *failed;
+  return directories_.count(normal(directory)) ? 0 : error::kPathNotFound;
 }
 
 int MemoryFileSystem::remove(const std::string& path) {

@@ -22,6 +22,11 @@ class MemoryFileSystem : public FileSystem {
   void addDirectory(const std::string& path);
   void addLink(const std::string& path, const std::string& target);
   void setReadOnlyDirectory(const std::string& path, bool readOnly = true);
+  // The access control list and extended attributes of a file, as one text;
+  // `takeable` false: a new file cannot be given them (copyAccess gives 75).
+  void setAccess(const std::string& path, const std::string& access, bool takeable = true);
+  // A file system without unnamed files: createUnnamed is refused.
+  void withoutUnnamedFiles() { unnamedFiles_ = false; }
 
   // Failure injection: call number `call` (1-based, counting every call since
   // construction) returns `error`; a write returns `count` bytes taken.
@@ -33,6 +38,7 @@ class MemoryFileSystem : public FileSystem {
   bool exists(const std::string& path) const;
   std::string contents(const std::string& path) const;
   unsigned mode(const std::string& path) const;
+  std::string access(const std::string& path) const;
   std::vector<std::string> files() const;
   int openCount() const { return static_cast<int>(open_.size()); }
   int maxOpenAtOnce() const { return maxOpen_; }
@@ -43,17 +49,21 @@ class MemoryFileSystem : public FileSystem {
   OpenResult openForWriting(const std::string& path) override;
   OpenResult createFile(const std::string& path) override;
   OpenResult createExclusive(const std::string& path) override;
+  OpenResult createUnnamed(const std::string& directory) override;
+  int giveName(FileHandle handle, const std::string& path) override;
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                   std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   int rewindAndCut(FileHandle handle) override;
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
+  int copyAccess(const std::string& from, FileHandle handle) override;
   int close(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
   int rename(const std::string& from, const std::string& to) override;
+  int flushDirectory(const std::string& directory) override;
   int remove(const std::string& path) override;
   std::string uniqueSuffix() override;
 
@@ -61,11 +71,14 @@ class MemoryFileSystem : public FileSystem {
   struct File {
     std::string bytes;
     unsigned mode = 0644;
+    std::string access = {};
+    bool accessTakeable = true;
   };
   struct OpenFile {
     std::string path;
     bool writable = false;
     std::size_t position = 0;
+    bool unnamed = false;  // held under a name no listing shows
   };
 
   // Counts the call and gives the injected error for it, if any.
@@ -89,6 +102,7 @@ class MemoryFileSystem : public FileSystem {
   int nextHandle_ = 3;
   int maxOpen_ = 0;
   int suffix_ = 0;
+  bool unnamedFiles_ = true;
 };
 
 }  // namespace droptune::testing

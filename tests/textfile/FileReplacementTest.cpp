@@ -80,6 +80,27 @@ TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
   }
 }
 
+TEST_F(ReplaceTest, AccessListAndAttributesGoToTheNewFileOrTheFileIsRewrittenInPlace) {
+  for (bool takeable : {true, false}) {
+    SCOPED_TRACE(takeable ? "the new file takes them" : "the new file cannot take them");
+    MemoryFileSystem fresh;
+    fresh.addFile("DOOR.SYS", "old\r\n", 0660);
+    fresh.setAccess("DOOR.SYS", "user:nobody:rw- user.origin=bbs", takeable);
+    RecordingInterrupts recorded(fresh);
+    {
+      TextLineWriter writer(fresh, recorded, "DOOR.SYS");
+      writer.writeLine("new");
+      writer.close();
+    }
+    EXPECT_EQ(fresh.contents("DOOR.SYS"), "new\r\n");
+    EXPECT_EQ(fresh.access("DOOR.SYS"), "user:nobody:rw- user.origin=bbs");
+    EXPECT_EQ(fresh.mode("DOOR.SYS"), 0660u);
+    EXPECT_EQ(fresh.files(), std::vector<std::string>{"DOOR.SYS"});
+    const bool renamed = recorded.trace().find("rename") != std::string::npos;
+    EXPECT_EQ(renamed, takeable);
+  }
+}
+
 TEST_F(ReplaceTest, ReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
   files.addFile("DOOR.SYS", "old\r\n", 0444);
   EXPECT_EQ(errorOf([&] { TextLineWriter writer(files, interrupts, "DOOR.SYS"); }),
@@ -125,20 +146,43 @@ TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
               ::testing::EndsWith("hold, rewindAndCut, write, rewindAndCut, write, close, allow"));
 }
 
-TEST_F(ReplaceTest, TheTemporaryFileIsWatchedBeforeItExistsUntilItIsGone) {
-  files.addFile("DOOR.SYS", "old\r\n");
-  replaceWith("DOOR.SYS", "new");
-  EXPECT_EQ(interrupts.trace(),
-            "status, readLink, openForWriting, close, status, watch .droptune-t1, createExclusive, "
-            "copyAttributes, write, flush, close, rename, unwatch");
-
-  RecordingInterrupts refused(files);
-  {
-    TextLineWriter writer(files, refused, "DOOR.SYS");
-  }  // abandoned
-  EXPECT_THAT(refused.trace(), ::testing::EndsWith("watch .droptune-t2, createExclusive, "
-                                                   "copyAttributes, close, remove, unwatch"));
-  EXPECT_FALSE(refused.held());
+// Unnamed, the new file needs no watching until it gets its name just
+// before the rename; named from the start, it is watched before it exists.
+TEST_F(ReplaceTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGone) {
+  const struct {
+    bool unnamed;
+    const char* replaced;
+    const char* abandoned;
+  } cases[] = {
+      {true,
+       "createUnnamed, copyAttributes, copyAccess, write, flush, watch .droptune-t1, giveName, "
+       "close, rename, unwatch, flushDirectory",
+       "createUnnamed, copyAttributes, copyAccess, close"},
+      {false,
+       "watch .droptune-t1, createExclusive, copyAttributes, copyAccess, write, flush, close, "
+       "rename, unwatch, flushDirectory",
+       "watch .droptune-t2, createExclusive, copyAttributes, copyAccess, close, remove, unwatch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unnamed ? "unnamed" : "named");
+    MemoryFileSystem fresh;
+    if (!c.unnamed) fresh.withoutUnnamedFiles();
+    fresh.addFile("DOOR.SYS", "old\r\n");
+    RecordingInterrupts replaced(fresh);
+    {
+      TextLineWriter writer(fresh, replaced, "DOOR.SYS");
+      writer.writeLine("new");
+      writer.close();
+    }
+    EXPECT_THAT(replaced.trace(), ::testing::EndsWith(c.replaced));
+    RecordingInterrupts refused(fresh);
+    {
+      TextLineWriter writer(fresh, refused, "DOOR.SYS");
+    }  // abandoned
+    EXPECT_THAT(refused.trace(), ::testing::EndsWith(c.abandoned));
+    EXPECT_FALSE(refused.held());
+    EXPECT_EQ(fresh.files(), std::vector<std::string>{"DOOR.SYS"});
+  }
 }
 
 TEST_F(ReplaceTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
@@ -156,7 +200,7 @@ TEST_F(ReplaceTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
        "openForWriting, hold, rewindAndCut, write, flush, close, allow"},
       {"gone since it was read, created anew",
        [](MemoryFileSystem& f) { f.addDirectory("node"); },
-       "createFile, hold, rewindAndCut, write, flush, close, allow"},
+       "createFile, hold, rewindAndCut, write, flush, close, allow, flushDirectory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,6 +113,26 @@ OpenResult PosixFileSystem::createExclusive(const std::string& path) {
   return {fd, 0};
 }
 
+// Written unnamed, a file that an interrupt or a power loss cuts short
+// leaves nothing behind. It is named through /proc, so without /proc it is
+// not made at all.
+OpenResult PosixFileSystem::createUnnamed(const std::string& directory) {
+  if (retrying([] { return ::access("/proc/self/fd", X_OK); }) != 0) return {-1, lastError()};
+  const int fd = retrying([&] {
+    return ::open(hostPath(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  });
+  if (fd < 0) return {-1, lastError()};
+  return {fd, 0};
+}
+
+int PosixFileSystem::giveName(FileHandle handle, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  const int linked = retrying([&] {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  });
+  return linked == 0 ? 0 : failure(path);
+}
+
 IoResult PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                                  std::size_t size) {
   const ssize_t count = retrying(
@@ -156,6 +178,31 @@ int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
   }
   if (retrying([&] { return ::fchmod(handle, like.mode & 07777); }) != 0) return lastError();
   return 0;
+}
+
+// The ACL (and with it the group's real bits, which the mode only shows as
+// the mask) and the extended attributes, copied as GNU tools do; the
+// attributes the system keeps for itself are left to it.
+int PosixFileSystem::copyAccess(const std::string& from, FileHandle handle) {
+  const int source = retrying([&] {
+    return ::open(hostPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  });
+  if (source < 0) return failure(from);
+  const bool copied =
+      retrying([&] { return ::perm_copy_fd(from.c_str(), source, "", handle, nullptr); }) == 0 &&
+      retrying([&] {
+        return ::attr_copy_fd(from.c_str(), source, "", handle, nullptr, nullptr);
+      }) == 0;
+  const int saved = errno;
+  ::close(source);
+  if (copied) return 0;
+  switch (saved) {
+    case ENOTSUP:  // the file system holds no such lists or attributes
+    case ENOSPC:   // no room for one more attribute
+    case E2BIG:
+    case ERANGE: return errorNumberFor(EPERM);
+    default: return errorNumberFor(saved);
+  }
 }
 
 int PosixFileSystem::close(FileHandle handle) {
@@ -216,6 +263,17 @@ int PosixFileSystem::listDirectory(const std::string& path,
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
   return retrying([&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : failure(to);
+}
+
+int PosixFileSystem::flushDirectory(const std::string& directory) {
+  const int fd = retrying([&] {
+    return ::open(hostPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
+  if (fd < 0) return failure(directory);
+  // EINVAL: a file system that keeps its directories durable by itself.
+  const int number = retrying([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : lastError();
+  ::close(fd);
+  return number;
 }
 
 int PosixFileSystem::remove(const std::string& path) {

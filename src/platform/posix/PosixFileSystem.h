@@ -13,17 +13,21 @@ class PosixFileSystem : public FileSystem {
   OpenResult openForWriting(const std::string& path) override;
   OpenResult createFile(const std::string& path) override;
   OpenResult createExclusive(const std::string& path) override;
+  OpenResult createUnnamed(const std::string& directory) override;
+  int giveName(FileHandle handle, const std::string& path) override;
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                   std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   int rewindAndCut(FileHandle handle) override;
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
+  int copyAccess(const std::string& from, FileHandle handle) override;
   int close(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
   int rename(const std::string& from, const std::string& to) override;
+  int flushDirectory(const std::string& directory) override;
   int remove(const std::string& path) override;
   std::string uniqueSuffix() override;
 

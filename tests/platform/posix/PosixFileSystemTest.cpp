@@ -101,6 +101,26 @@ TEST_F(PosixFileSystemTest, LinksAndExclusiveCreation) {
   EXPECT_EQ(files.remove(dir.file("T")), error::kFileNotFound);
 }
 
+TEST_F(PosixFileSystemTest, UnnamedFileIsSeenOnlyOnceItHasAName) {
+  dir.write("TAKEN", "x");
+  OpenResult unnamed = files.createUnnamed(dir.path() + "/");
+  if (unnamed.error != 0) GTEST_SKIP() << "no unnamed files on this file system";
+  EXPECT_EQ(files.write(unnamed.handle, "new").count, 3u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"TAKEN"});
+  EXPECT_EQ(files.giveName(unnamed.handle, dir.file("TAKEN")), error::kAccessDenied);
+  EXPECT_EQ(files.giveName(unnamed.handle, dir.file("NAMED")), 0);
+  EXPECT_EQ(files.close(unnamed.handle), 0);
+  EXPECT_EQ(dir.read("NAMED"), "new");
+  EXPECT_EQ(files.status(dir.file("NAMED")).mode, 0600u);
+
+  OpenResult dropped = files.createUnnamed(dir.path() + "/");
+  ASSERT_EQ(dropped.error, 0);
+  files.close(dropped.handle);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"NAMED", "TAKEN"}));
+  EXPECT_EQ(files.flushDirectory(dir.path() + "/"), 0);
+  EXPECT_EQ(files.flushDirectory(dir.file("none/")), error::kPathNotFound);
+}
+
 TEST_F(PosixFileSystemTest, CopiesPermissionBits) {
   dir.write("A", "");
   ::chmod(dir.file("A").c_str(), 0640);
