@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make libacl1-dev libattr1-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev tmux clang libclang-rt-14-dev
                groff-base man-db dpkg-dev file strace)
 
 wanted=("${build_packages[@]}")

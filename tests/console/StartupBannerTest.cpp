@@ -1,7 +1,10 @@
 #include "console/StartupBanner.h"
 
 #include <gtest/gtest.h>
+#include <nettle/sha2.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "console/BannerTable.h"
@@ -24,12 +27,30 @@ Line bannerStream() {
   return console.bytes();
 }
 
-TEST(StartupBannerTest, WritesTheChunksWithLineEnds) {
+std::string sha256(const std::string& bytes) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  std::string hex;
+  for (const std::uint8_t byte : digest) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", byte);
+    hex += pair;
+  }
+  return hex;
+}
+
+// The golden file pins the stream; its digest pins the golden file.
+TEST(StartupBannerTest, WritesTheStreamOfTheGoldenFile) {
+  const std::string golden = BannerPicture::stream();
+  EXPECT_EQ(golden.size(), 2187u);
+  EXPECT_EQ(sha256(golden), "2acfafca57d8f99a2453ff62d2b242a4922cd2d7310b7993e2e295fd372a71e5");
+
   RecordingSink console;
   StartupBanner::show(console);
-
-  EXPECT_EQ(console.bytes(), BannerPicture::stream());
-  EXPECT_EQ(console.bytes().size(), 2187u);
+  EXPECT_EQ(console.bytes(), golden);
   EXPECT_EQ(console.writes(), 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/Cp437.h"
 #include "console/BannerTable.h"
+#include "support/TempDirectory.h"
 
 namespace droptune::testing {
 namespace {
@@ -69,10 +70,7 @@ bool shows(const TerminalCell& cell, const ExpectedCell& expected) {
 }  // namespace
 
 std::string BannerPicture::stream() {
-  const std::vector<Line> chunks = BannerTable::chunks();
-  std::string stream;
-  for (std::size_t i = 0; i + 1 < chunks.size(); ++i) stream += chunks[i] + "\r\n";
-  return stream + chunks.back();
+  return readFileBytes(std::string(DROPTUNE_SOURCE_DIR) + "/tests/console/StartupBanner.golden");
 }
 
 std::string BannerPicture::expectedRow(int row) {

@@ -9,8 +9,8 @@ namespace droptune::testing {
 
 class BannerPicture {
  public:
-  // The stream the console must receive: chunks 1 to 10 each followed by
-  // CR LF, then chunk 11.
+  // The stream the console must receive, as the golden file under tests/
+  // keeps it.
   static std::string stream();
 
   static constexpr int kFirstRow = 2;
