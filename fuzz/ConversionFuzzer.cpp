@@ -117,7 +117,8 @@ void checkRewritten(const std::string& bytes, bool unix) {
   require(bytes.ends_with(unix ? "\n" : "\r\n"), "the last line ends in its line end");
 }
 
-// A detached run says what happened on standard error, as one line.
+// A detached run says what happened on standard error: the message as one
+// line, or the report and its cause.
 void checkSaid(const std::string& said, int status) {
   if (status == RunSequence::kMissingDropFileStatus &&
       said.starts_with("Can't find DOOR.SYS in ")) {
@@ -126,10 +127,15 @@ void checkSaid(const std::string& said, int status) {
   }
   const std::string head = "Error " + std::to_string(status) + " at pgm-ctr: ";
   require(said.starts_with(head), "the report carries the exit status");
-  const std::string location = said.substr(head.size());
-  require(location.size() >= 2 && location.ends_with("\n") &&
-              location.find_first_not_of("0123456789") == location.size() - 1,
-          "one report line with its location");
+  const std::size_t reportEnd = said.find('\n');
+  require(reportEnd != std::string::npos, "the report ends its line");
+  const std::string location = said.substr(head.size(), reportEnd - head.size());
+  require(!location.empty() && location.find_first_not_of("0123456789") == std::string::npos,
+          "the report line ends with its location");
+  const std::string cause = said.substr(reportEnd + 1);
+  require(cause.starts_with("droptune: ") && cause.size() > 11 &&
+              cause.find('\n') == cause.size() - 1,
+          "one cause line follows");
 }
 
 void runOnce(const Setting& s) {

@@ -1,6 +1,7 @@
 #include "conversion/RuleFile.h"
 
 #include "base/Cp437.h"
+#include "base/RunError.h"
 #include "console/Progress.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/NumericValue.h"
@@ -49,15 +50,25 @@ void applyRule(const Rule& rule, DropFileTable& table, Progress& progress) {
 
 RuleFile::RuleFile(FileSystem& files) : files_(files) {}
 
-void RuleFile::applyTo(DropFileTable& table, Progress& progress) {
+RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress) {
   TextLineReader reader(files_);
   reader.open(kFileName);
-  Rule rule;
-  while (readRule(reader, rule)) {
-    applyRule(rule, table, progress);
+  Applied applied;
+  for (;;) {
+    Rule rule;
+    try {
+      if (!readRule(reader, rule)) break;
+      applyRule(rule, table, progress);
+    } catch (RunError& failure) {
+      failure.setRule(applied.rules + 1, rule.lineNumberText);
+      throw;
+    }
+    ++applied.rules;
     progress.pause();
   }
+  applied.format = reader.format();
   reader.close();
+  return applied;
 }
 
 }  // namespace droptune

@@ -2,6 +2,7 @@
 // The rules of DOORSYS.CFG: groups of three lines (line number, match text,
 // replacement text), applied one at a time in file order to the loaded table.
 #include "base/Line.h"
+#include "textfile/TextFormat.h"
 
 namespace droptune {
 
@@ -14,6 +15,12 @@ class RuleFile {
   static constexpr char kFileName[] = "DOORSYS.CFG";
   static constexpr char kWildcard[] = "*";
 
+  // What applyTo read: the rule file's format and its complete rules.
+  struct Applied {
+    TextFormat format = TextFormat::kDos;
+    int rules = 0;
+  };
+
   explicit RuleFile(FileSystem& files);
 
   // Opens DOORSYS.CFG in the current directory and applies each complete rule
@@ -22,8 +29,9 @@ class RuleFile {
   // stores the replacement and marks "C", then a slot equal to the match text
   // gets the replacement and "c". Each rule is followed by a pause. Raises the
   // reader's errors (53 when the file is missing), 6 for a line number beyond
-  // 16 bits and 9 for a slot outside 0..52, before that rule changes anything.
-  void applyTo(DropFileTable& table, Progress& progress);
+  // 16 bits and 9 for a slot outside 0..52, before that rule changes anything;
+  // a failure while a rule is read or applied names that rule.
+  Applied applyTo(DropFileTable& table, Progress& progress);
 
  private:
   FileSystem& files_;

@@ -10,6 +10,7 @@
 #include "console/StartupBanner.h"
 #include "console/TextScreen.h"
 #include "conversion/DropFileTable.h"
+#include "conversion/FailureCause.h"
 #include "conversion/RuleFile.h"
 #include "platform/ByteSink.h"
 #include "textfile/PathLookup.h"
@@ -96,11 +97,11 @@ int RunSequence::run(const std::string& commandTail) {
   try {
     return runSteps(commandTail);
   } catch (const RunError& failure) {
-    return reportRunError(failure.number(), failure.place());
+    return reportRunError(failure);
   } catch (const std::bad_alloc&) {
-    return reportRunError(error::kOutOfStringSpace, ErrorPlace::kRunOutOfMemory);
+    return reportRunError(RunError(error::kOutOfStringSpace, ErrorPlace::kRunOutOfMemory));
   } catch (const std::length_error&) {
-    return reportRunError(error::kOutOfStringSpace, ErrorPlace::kRunOutOfMemory);
+    return reportRunError(RunError(error::kOutOfStringSpace, ErrorPlace::kRunOutOfMemory));
   }
 }
 
@@ -125,28 +126,45 @@ int RunSequence::runSteps(const std::string& commandTail) {
   return 0;
 }
 
+namespace {
+
+// Names `file` in a failure of `step`.
+template <typename Step>
+void concerning(const Line& file, Step&& step) {
+  try {
+    step();
+  } catch (RunError& failure) {
+    failure.setFile(file);
+    throw;
+  }
+}
+
+}  // namespace
+
 // Every reader and writer lives for one step, so at most one file is open.
 void RunSequence::convert(const Line& path, Progress& progress) {
   DropFileTable table;
   Line found;
   DropFileTable::LoadReport loaded;
-  {
+  concerning(path, [&] {
     TextLineReader reader(files_);
     reader.open(path, ErrorPlace::kReaderOpenDropFile);
     found = reader.path();
     loaded = table.load(reader, progress);
     reader.close();
-  }
-  RuleFile(files_).applyTo(table, progress);
-  // The drop file keeps its old content until the new one is complete.
-  // Mended: it is written where it was found. Looked up a second time, a
-  // failing directory listing left the name as typed, and a file of that
-  // spelling was created beside the drop file, which stayed as it was.
-  TextLineWriter writer(files_, interrupts_, found);
-  // Doors on Unix read LF line ends; a CR would stay on every field.
-  writer.setFormat(loaded.format);
-  table.save(writer, progress);
-  writer.close();
+  });
+  concerning(RuleFile::kFileName, [&] { RuleFile(files_).applyTo(table, progress); });
+  concerning(path, [&] {
+    // The drop file keeps its old content until the new one is complete.
+    // Mended: it is written where it was found. Looked up a second time, a
+    // failing directory listing left the name as typed, and a file of that
+    // spelling was created beside the drop file, which stayed as it was.
+    TextLineWriter writer(files_, interrupts_, found);
+    // Doors on Unix read LF line ends; a CR would stay on every field.
+    writer.setFormat(loaded.format);
+    table.save(writer, progress);
+    writer.close();
+  });
 }
 
 int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& progress) {
@@ -160,17 +178,19 @@ int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& pro
   return kMissingDropFileStatus;
 }
 
-int RunSequence::reportRunError(int number, ErrorPlace place) {
-  const std::string items[] = {"Error", " " + std::to_string(number), " at pgm-ctr:",
-                               " " + std::to_string(static_cast<int>(place))};
+int RunSequence::reportRunError(const RunError& failure) {
+  const std::string items[] = {"Error", " " + std::to_string(failure.number()), " at pgm-ctr:",
+                               " " + std::to_string(static_cast<int>(failure.place()))};
   screen_.setColors(7, 0);
   screen_.newLine();
   for (const std::string& item : items) screen_.putText(item, true);
   screen_.release();
   if (!screen_.attached()) {
+    // The number and place mean little in a log, so the cause follows.
     errors_.write(plainLine(items[0] + items[1] + items[2] + items[3]));
+    errors_.write(plainLine("droptune: " + failureCause(failure)));
   }
-  return number;
+  return failure.number();
 }
 
 }  // namespace droptune

@@ -22,7 +22,8 @@ class RunSequence {
   static constexpr int kMissingDropFileStatus = 53;
 
   // `console` is standard output (the console device); `errors` receives the
-  // report and the message as plain lines when no terminal is attached.
+  // message, or the report and its cause, as plain lines when no terminal is
+  // attached.
   // `interrupts` guards the replacement of the drop file.
   RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console, ByteSink& errors,
               TextScreen& screen);
@@ -35,7 +36,7 @@ class RunSequence {
   int runSteps(const std::string& commandTail);
   void convert(const Line& path, Progress& progress);
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
-  int reportRunError(int number, ErrorPlace place);
+  int reportRunError(const RunError& failure);
 
   FileSystem& files_;
   Interrupts& interrupts_;

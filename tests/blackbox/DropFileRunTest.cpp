@@ -7,6 +7,7 @@
 #include "base/Cp437.h"
 #include "support/DropFileText.h"
 #include "support/ProcessRunner.h"
+#include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
 namespace droptune {
@@ -106,13 +107,19 @@ TEST_F(DropFileRunTest, FailuresReportOnStandardErrorAndLeaveTheDropFile) {
       {"no drop file", "", true, {}, 53, "Can't find DOOR.SYS in this Directory... Terminating..\n"},
       {"named drop file missing", "", true, {"nodes/DOOR.SYS"}, 53,
        "Can't find DOOR.SYS in nodes/DOOR.SYS... Terminating..\n"},
-      {"no rule file", gap, false, {}, 53, "Error 53 at pgm-ctr: 12\n"},
-      {"wildcard argument", gap, true, {"DOOR.SY?"}, 64, "Error 64 at pgm-ctr: 10\n"},
+      {"no rule file", gap, false, {}, 53,
+       reportText(53, ErrorPlace::kReaderOpen, "DOORSYS.CFG: no such file")},
+      {"wildcard argument", gap, true, {"DOOR.SY?"}, 64,
+       reportText(64, ErrorPlace::kReaderOpenName,
+                  "DOOR.SY?: a file name may not hold \"*\" or \"?\"")},
       {"24-line LF drop file", joinLines(numberedLines(24), "\n"), true, {}, 62,
-       "Error 62 at pgm-ctr: 62\n"},
-      {"22-line drop file", joinLines(numberedLines(22)), true, {}, 62, "Error 62 at pgm-ctr: 62\n"},
+       reportText(62, ErrorPlace::kTableNoAnchor,
+                  "DOOR.SYS: fewer than 25 lines and no date on lines 23 to 27")},
+      {"22-line drop file", joinLines(numberedLines(22)), true, {}, 62,
+       reportText(62, ErrorPlace::kTableNoAnchor,
+                  "DOOR.SYS: fewer than 25 lines and no date on lines 23 to 27")},
       {"32,751-byte line", std::string(kMaxLineLength + 1, 'x') + "\r\n", true, {}, 15,
-       "Error 15 at pgm-ctr: 16\n"},
+       reportText(15, ErrorPlace::kReaderLineTooLong, "DOOR.SYS: a line is longer than 32,750 bytes")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

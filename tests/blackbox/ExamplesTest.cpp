@@ -14,6 +14,7 @@
 
 #include "base/Cp437.h"
 #include "support/ProcessRunner.h"
+#include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
 namespace droptune {
@@ -55,10 +56,11 @@ std::vector<std::string> copyInputs(const fs::path& example, const TempDirectory
 void expectReportMatches(const ProcessResult& result, int status) {
   if (status == 0) {
     EXPECT_EQ(result.err, "");
-  } else {
-    EXPECT_EQ(result.err.rfind("Error " + std::to_string(status) + " at pgm-ctr: ", 0), 0u)
-        << result.err;
+    return;
   }
+  const auto report = parseReport(result.err);
+  ASSERT_TRUE(report) << result.err;
+  EXPECT_EQ(report->number, status);
 }
 
 // --- The shipped examples -------------------------------------------------

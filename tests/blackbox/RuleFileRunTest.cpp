@@ -10,6 +10,7 @@
 #include "base/ErrorPlace.h"
 #include "support/DropFileText.h"
 #include "support/ProcessRunner.h"
+#include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
 namespace droptune {
@@ -99,24 +100,27 @@ struct FailCase {
   std::string match;
   int number;
   ErrorPlace place;
+  std::string cause;
 };
 
 TEST_F(RuleFileRunTest, OutOfRangeLineNumberLeavesTheDropFileUnchanged) {
+  const std::string notALine = " is not a line of the drop file";
+  const std::string outOfRange = " is out of range for a line number";
   const FailCase cases[] = {
-      {"53", "*", 9, ErrorPlace::kTableSetLine},
-      {"-1", "*", 9, ErrorPlace::kTableSetLine},
-      {"53", "L53", 9, ErrorPlace::kTableLine},
-      {"&HFFFF", "*", 9, ErrorPlace::kTableSetLine},
-      {"40000", "*", 6, ErrorPlace::kRuleSlotIndex},
-      {"40000", "x", 6, ErrorPlace::kRuleSlotIndex},
+      {"53", "*", 9, ErrorPlace::kTableSetLine, "53" + notALine},
+      {"-1", "*", 9, ErrorPlace::kTableSetLine, "-1" + notALine},
+      {"53", "L53", 9, ErrorPlace::kTableLine, "53" + notALine},
+      {"&HFFFF", "*", 9, ErrorPlace::kTableSetLine, "&HFFFF" + notALine},
+      {" 40000", "*", 6, ErrorPlace::kRuleSlotIndex, "40000" + outOfRange},
+      {"40000", "x", 6, ErrorPlace::kRuleSlotIndex, "40000" + outOfRange},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.lineNumber + " / " + c.match);
     const ProcessResult result =
         runWith("5\r\n*\r\nx\r\n" + c.lineNumber + "\r\n" + c.match + "\r\ny\r\n");
     EXPECT_EQ(result.exitStatus, c.number);
-    EXPECT_EQ(result.err, "Error " + std::to_string(c.number) + " at pgm-ctr: " +
-                              std::to_string(static_cast<int>(c.place)) + "\n");
+    EXPECT_EQ(result.err,
+              reportText(c.number, c.place, "DOORSYS.CFG: rule 2: line number " + c.cause));
     EXPECT_EQ(node.read("DOOR.SYS"), joinLines(dropLines()));
     EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
   }

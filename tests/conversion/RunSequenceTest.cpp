@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/Cp437.h"
 #include "base/ErrorNumber.h"
 #include "support/DropFileText.h"
 #include "support/InMemoryRun.h"
+#include "support/ReportText.h"
 
 namespace droptune {
 namespace {
@@ -100,8 +103,97 @@ TEST_F(RunTest, WithoutATerminalReportsGoToStandardError) {
   missingRules.display.setAttached(false);
   missingRules.files.addFile("DOOR.SYS", drop);
   EXPECT_EQ(missingRules.run(), error::kFileNotFound);
-  EXPECT_EQ(missingRules.errors.bytes(), "Error 53 at pgm-ctr: 12\n");
+  EXPECT_EQ(missingRules.errors.bytes(),
+            reportText(53, ErrorPlace::kReaderOpen, "DOORSYS.CFG: no such file"));
   EXPECT_EQ(missingRules.files.contents("DOOR.SYS"), drop);
+}
+
+// The number of the first call of `kind` whose entry holds `path` in a clean
+// run.
+int callOf(const std::string& kind, const std::string& path, const std::string& tail) {
+  InMemoryRun clean;
+  clean.files.addDirectory("Node1");
+  clean.files.addFile("Node1/DOOR.SYS", joinLines(gapLines()));
+  clean.files.addFile("DOORSYS.CFG", "");
+  clean.run(tail);
+  const auto& calls = clean.files.history();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const bool ofKind = calls[i] == kind || calls[i].starts_with(kind + " ");
+    if (ofKind && calls[i].find(path) != std::string::npos) {
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return 0;
+}
+
+// Without a terminal the report is followed by its cause in plain words,
+// naming the file (as typed) and the rule where there is one.
+TEST(RunCauseTest, EachKindOfFailureSaysWhatFailed) {
+  const std::string gap = joinLines(gapLines());
+  const std::string tail = " node1/door.sys";
+  const std::string longLine = std::string(kMaxLineLength + 1, 'x');
+  struct Case {
+    const char* what;
+    std::string drop;
+    std::string rules;  // "-" for none
+    std::string tail;
+    std::function<void(MemoryFileSystem&)> fault;
+    std::string cause;
+  } cases[] = {
+      {"no rule file", gap, "-", tail, {}, "DOORSYS.CFG: no such file"},
+      {"no date and too few lines", joinLines(numberedLines(24)), "", tail, {},
+       "node1/door.sys: fewer than 25 lines and no date on lines 23 to 27"},
+      {"line number not a line", gap, "5\r\n*\r\nx\r\n\r\n\r\n\r\n60\r\n*\r\nx\r\n", tail, {},
+       "DOORSYS.CFG: rule 3: line number 60 is not a line of the drop file"},
+      {"line number beyond 16 bits", gap, "40000\n*\nx\n", tail, {},
+       "DOORSYS.CFG: rule 1: line number 40000 is out of range for a line number"},
+      {"control bytes in a line number", gap, "99\x1B[2J\r\n*\r\nx\r\n", tail, {},
+       "DOORSYS.CFG: rule 1: line number 99?[2J is not a line of the drop file"},
+      {"long line in the drop file", longLine, "", tail, {},
+       "node1/door.sys: a line is longer than 32,750 bytes"},
+      {"long line in a rule", gap, "5\r\n*\r\nx\r\n6\r\n" + longLine, tail, {},
+       "DOORSYS.CFG: rule 2: a line is longer than 32,750 bytes"},
+      {"wildcard in the path", gap, "", "node1/door.sy?", {},
+       "node1/door.sy?: a file name may not hold \"*\" or \"?\""},
+      {"read-only drop file", gap, "", tail,
+       [](MemoryFileSystem& files) { files.addFile("Node1/DOOR.SYS", joinLines(gapLines()), 0444); },
+       "node1/door.sys: permission denied: the file or its directory cannot be written"},
+      {"disk full", gap, "", tail,
+       [&](MemoryFileSystem& files) {
+         files.shortWriteOnCall(callOf("write", "", tail), 0);
+       },
+       "node1/door.sys: the disk is full (or a quota or file size limit was reached)"},
+      {"drop file gone before the open", gap, "", tail,
+       [&](MemoryFileSystem& files) {
+         files.failCall(callOf("openForReading", "Node1/DOOR.SYS", tail), error::kFileNotFound);
+       },
+       "node1/door.sys: no such file"},
+      {"input/output error reading the rules", gap, "", tail,
+       [&](MemoryFileSystem& files) {
+         files.failCall(callOf("openForReading", "DOORSYS.CFG", tail), error::kMediaError);
+       },
+       "DOORSYS.CFG: an input/output error on the device"},
+      {"directory gone before the write", gap, "", tail,
+       [&](MemoryFileSystem& files) {
+         files.failCall(callOf("openForWriting", "Node1/DOOR.SYS", tail), error::kPathNotFound);
+       },
+       "node1/door.sys: a directory on the path does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InMemoryRun run;
+    run.display.setAttached(false);
+    run.files.addDirectory("Node1");
+    run.files.addFile("Node1/DOOR.SYS", c.drop);
+    if (c.rules != "-") run.files.addFile("DOORSYS.CFG", c.rules);
+    if (c.fault) c.fault(run.files);
+    const int status = run.run(c.tail);
+    const auto report = parseReport(run.errors.bytes());
+    ASSERT_TRUE(report) << run.errors.bytes();
+    EXPECT_EQ(report->number, status);
+    EXPECT_EQ(report->cause, c.cause);
+    EXPECT_EQ(run.files.contents("Node1/DOOR.SYS"), c.drop);
+  }
 }
 
 TEST_F(RunTest, RunErrorIsReportedOnTheNextRowInLightGrey) {

@@ -13,6 +13,7 @@
 #include "base/ErrorNumber.h"
 #include "support/DropFileText.h"
 #include "support/InMemoryRun.h"
+#include "support/ReportText.h"
 
 namespace droptune {
 namespace {
@@ -139,14 +140,11 @@ Probe probe(const Scenario& scenario) {
   return result;
 }
 
-// The number of a one-line report "Error N at pgm-ctr: L", or -1.
-int reportedNumber(const std::string& text) {
-  const std::string head = "Error ";
-  const auto at = text.find(" at pgm-ctr: ");
-  if (!text.starts_with(head) || at == std::string::npos || !text.ends_with("\n")) return -1;
-  const std::string location = text.substr(at + 13, text.size() - at - 14);
-  if (location.empty() || location.find_first_not_of("0123456789") != std::string::npos) return -1;
-  return std::stoi(text.substr(head.size(), at - head.size()));
+// The file a run on this scenario names: the path as typed, without the
+// blanks before it.
+std::string dropName(const Scenario& scenario) {
+  const auto first = scenario.tail.find_first_not_of(' ');
+  return first == std::string::npos ? "DOOR.SYS" : scenario.tail.substr(first);
 }
 
 struct Fault {
@@ -188,7 +186,15 @@ void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault
     EXPECT_LT(fault.call, clean.firstOpen) << "missing-file message after the check";
     return;
   }
-  EXPECT_EQ(reportedNumber(said), status) << said;
+  const auto report = parseReport(said);
+  ASSERT_TRUE(report) << "the report and its cause: " << said;
+  EXPECT_EQ(report->number, status);
+  // A file-system fault always concerns a file, and its cause has words.
+  EXPECT_TRUE(report->cause.starts_with(dropName(scenario) + ": ") ||
+              report->cause.starts_with("DOORSYS.CFG: "))
+      << report->cause;
+  EXPECT_EQ(report->cause.find("error " + std::to_string(status)), std::string::npos)
+      << report->cause;
   if (!gotOver) {
     EXPECT_EQ(status, fault.expected);
   }
@@ -248,7 +254,10 @@ TEST_P(DyingDiskTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
         EXPECT_EQ(run.files.files(), clean.names);
       }
       const std::string& said = run.errors.bytes();
-      EXPECT_EQ(said.find('\n'), said.size() - 1) << "one report or message: " << said;
+      EXPECT_TRUE(said.starts_with("Can't find DOOR.SYS in ")
+                      ? said.find('\n') == said.size() - 1
+                      : parseReport(said).has_value())
+          << "one message, or the report and its cause: " << said;
     }
   }
 }

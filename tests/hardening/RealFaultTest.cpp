@@ -17,6 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/DropFileText.h"
 #include "support/PrivateTmpfs.h"
+#include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
 namespace droptune {
@@ -28,10 +29,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPage = 4096;
 const std::string kMissing = "Can't find DOOR.SYS in this Directory... Terminating..\n";
 
-std::string report(int number, ErrorPlace place) {
-  return "Error " + std::to_string(number) +
-         " at pgm-ctr: " + std::to_string(static_cast<int>(place)) + "\n";
-}
+const std::string kCannotRead = "permission denied, or not a plain file";
+const std::string kCannotWrite = "permission denied: the file or its directory cannot be written";
+const std::string kNoDirectory = "a directory on the path does not exist";
 
 void collect(const fs::path& directory, const std::string& prefix,
              std::vector<std::string>& names) {
@@ -167,14 +167,13 @@ TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
     std::string err;
     bool rewritten;
   } cases[] = {
-      {"read-only drop file", 0777, 0644, 0644, 75, report(75, ErrorPlace::kReplaceCheckWritable),
-       false},
+      {"read-only drop file", 0777, 0644, 0644, 75, reportText(75, ErrorPlace::kReplaceCheckWritable, "node/DOOR.SYS: " + kCannotWrite), false},
       {"read-only directory: rewritten in place", 0755, 0666, 0644, 0, "", true},
       {"read-only directory and file", 0755, 0644, 0644, 75,
-       report(75, ErrorPlace::kReplaceCheckWritable), false},
-      {"unreadable drop file", 0777, 0600, 0644, 75, report(75, ErrorPlace::kReaderOpenDropFile),
-       false},
-      {"unreadable rule file", 0777, 0666, 0600, 75, report(75, ErrorPlace::kReaderOpen), false},
+       reportText(75, ErrorPlace::kReplaceCheckWritable, "node/DOOR.SYS: " + kCannotWrite), false},
+      {"unreadable drop file", 0777, 0600, 0644, 75, reportText(75, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: " + kCannotRead), false},
+      {"unreadable rule file", 0777, 0666, 0600, 75,
+       reportText(75, ErrorPlace::kReaderOpen, "DOORSYS.CFG: " + kCannotRead), false},
       {"directory that cannot be searched", 0700, 0666, 0644, 53,
        "Can't find DOOR.SYS in node/DOOR.SYS... Terminating..\n", false},
   };
@@ -215,20 +214,23 @@ TEST(RealFaultTest, GoneOrChangedBetweenTheCheckAndTheOpen) {
   } cases[] = {
       {"directory removed before the drop file is read", "node/DOOR.SYS",
        [](const TempDirectory& d) { fs::remove_all(d.file("node")); }, 76,
-       report(76, ErrorPlace::kReaderOpenDropFile), Names{"DOORSYS.CFG"}},
+       reportText(76, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: " + kNoDirectory),
+       Names{"DOORSYS.CFG"}},
       {"drop file removed before it is read", "node/DOOR.SYS",
        [](const TempDirectory& d) { fs::remove(d.file("node/DOOR.SYS")); }, 53,
-       report(53, ErrorPlace::kReaderOpenDropFile), Names{"DOORSYS.CFG", "node"}},
+       reportText(53, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: no such file"),
+       Names{"DOORSYS.CFG", "node"}},
       {"drop file turned into a directory before it is read", "node/DOOR.SYS",
        [](const TempDirectory& d) {
          fs::remove(d.file("node/DOOR.SYS"));
          fs::create_directory(d.file("node/DOOR.SYS"));
        },
-       75, report(75, ErrorPlace::kReaderOpenDropFile),
+       75, reportText(75, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: " + kCannotRead),
        Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
       {"directory removed before the drop file is written", "DOORSYS.CFG",
        [](const TempDirectory& d) { fs::remove_all(d.file("node")); }, 76,
-       report(76, ErrorPlace::kReplaceCheckWritable), Names{"DOORSYS.CFG"}},
+       reportText(76, ErrorPlace::kReplaceCheckWritable, "node/DOOR.SYS: " + kNoDirectory),
+       Names{"DOORSYS.CFG"}},
       {"drop file removed before it is written: written as new", "DOORSYS.CFG",
        [](const TempDirectory& d) { fs::remove(d.file("node/DOOR.SYS")); }, 0, "",
        Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
@@ -285,7 +287,7 @@ TEST(RealFaultTest, SymbolicLinksInPlaceOfTheDropFile) {
          fs::create_symlink("real/DOOR.SYS", d.file("DOOR.SYS"));
          ::chmod(d.file("real/DOOR.SYS").c_str(), 0444);
        },
-       75, report(75, ErrorPlace::kReplaceReadOnly)},
+       75, reportText(75, ErrorPlace::kReplaceReadOnly, "DOOR.SYS: the file is read-only")},
       {"a link to a directory",
        [](const TempDirectory& d) { fs::create_symlink("real", d.file("DOOR.SYS")); }, 53,
        kMissing},
@@ -326,8 +328,9 @@ TEST(RealFaultTest, ADirectoryInPlaceOfTheDropFileOrTheRuleFile) {
        "DOOR.SYS",
        {"DOOR.SYS/"},
        75,
-       report(75, ErrorPlace::kReaderOpenDropFile)},
-      {"DOORSYS.CFG is a directory", "DOORSYS.CFG", {}, 75, report(75, ErrorPlace::kReaderOpen)},
+       reportText(75, ErrorPlace::kReaderOpenDropFile, "DOOR.SYS/: " + kCannotRead)},
+      {"DOORSYS.CFG is a directory", "DOORSYS.CFG", {}, 75,
+       reportText(75, ErrorPlace::kReaderOpen, "DOORSYS.CFG: " + kCannotRead)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@
 #include "base/ErrorPlace.h"
 #include "support/DropFileText.h"
 #include "support/ProcessRunner.h"
+#include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
 namespace droptune {
@@ -97,10 +98,9 @@ struct Report {
 };
 
 Report reportOf(const std::string& err) {
-  const std::regex report(R"(Error (\d+) at pgm-ctr: (\d+)\n)");
-  std::smatch match;
-  if (!std::regex_match(err, match, report)) return {};
-  return {std::stoi(match[1]), std::stoi(match[2])};
+  const auto report = parseReport(err);
+  if (!report) return {};
+  return {report->number, report->place};
 }
 
 class SystemCallSweepTest : public ::testing::TestWithParam<bool> {};

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "base/ErrorNumber.h"
+#include "conversion/FailureCause.h"
+
+namespace droptune {
+namespace {
+
+TEST(FailureCauseTest, EveryNumberARunCanMeetHasWordsOfItsOwn) {
+  const int numbers[] = {5,  6,  7,  9,  14, 15, 27, 51, 52, 53, 54, 57,
+                         61, 62, 64, 67, 68, 70, 71, 72, 74, 75, 76};
+  for (int number : numbers) {
+    SCOPED_TRACE(number);
+    RunError failure(number, ErrorPlace::kReaderOpen);
+    failure.setFile("DOOR.SYS");
+    const std::string cause = failureCause(failure);
+    EXPECT_TRUE(cause.starts_with("DOOR.SYS: ")) << cause;
+    EXPECT_EQ(cause.find("error " + std::to_string(number)), std::string::npos) << cause;
+  }
+}
+
+TEST(FailureCauseTest, TheInnermostFileCountsAndTheScreenNamesNone) {
+  RunError rule(error::kBadIndex, ErrorPlace::kTableSetLine);
+  rule.setRule(2, "\t 53 x");
+  rule.setFile("DOORSYS.CFG");
+  rule.setFile("DOOR.SYS");
+  EXPECT_EQ(failureCause(rule),
+            "DOORSYS.CFG: rule 2: line number 53 x is not a line of the drop file");
+
+  RunError screen(error::kBadArgument, ErrorPlace::kScreenMoveTo);
+  screen.setFile("DOOR.SYS");
+  EXPECT_EQ(failureCause(screen), "the terminal is smaller than 36 columns by 19 rows");
+}
+
+}  // namespace
+}  // namespace droptune
