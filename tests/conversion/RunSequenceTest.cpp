@@ -64,9 +64,9 @@ TEST_F(RunTest, MissingDropFileShowsTheMessageAndEndsWith53) {
     EXPECT_EQ(fresh.run(c.tail), RunSequence::kMissingDropFileStatus);
     EXPECT_EQ(fresh.display.rowText(19).substr(4, 23), "Can't find DOOR.SYS in ");
     EXPECT_EQ(fresh.errors.bytes(), "");
-    for (const auto& call : fresh.files.history()) {
-      EXPECT_EQ(call.find("open"), std::string::npos) << call;
-      EXPECT_EQ(call.find("create"), std::string::npos) << call;
+    for (const Op op : {Op::kOpenForReading, Op::kOpenForWriting, Op::kCreateFile,
+                        Op::kCreateExclusive, Op::kCreateUnnamed}) {
+      EXPECT_EQ(fresh.files.count(op), 0) << opName(op);
     }
   }
 }
@@ -108,24 +108,6 @@ TEST_F(RunTest, WithoutATerminalReportsGoToStandardError) {
   EXPECT_EQ(missingRules.files.contents("DOOR.SYS"), drop);
 }
 
-// The number of the first call of `kind` whose entry holds `path` in a clean
-// run.
-int callOf(const std::string& kind, const std::string& path, const std::string& tail) {
-  InMemoryRun clean;
-  clean.files.addDirectory("Node1");
-  clean.files.addFile("Node1/DOOR.SYS", joinLines(gapLines()));
-  clean.files.addFile("DOORSYS.CFG", "");
-  clean.run(tail);
-  const auto& calls = clean.files.history();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const bool ofKind = calls[i] == kind || calls[i].starts_with(kind + " ");
-    if (ofKind && calls[i].find(path) != std::string::npos) {
-      return static_cast<int>(i) + 1;
-    }
-  }
-  return 0;
-}
-
 // Without a terminal the report is followed by its cause in plain words,
 // naming the file (as typed) and the rule where there is one.
 TEST(RunCauseTest, EachKindOfFailureSaysWhatFailed) {
@@ -159,24 +141,18 @@ TEST(RunCauseTest, EachKindOfFailureSaysWhatFailed) {
        [](MemoryFileSystem& files) { files.addFile("Node1/DOOR.SYS", joinLines(gapLines()), 0444); },
        "node1/door.sys: permission denied: the file or its directory cannot be written"},
       {"disk full", gap, "", tail,
-       [&](MemoryFileSystem& files) {
-         files.shortWriteOnCall(callOf("write", "", tail), 0);
-       },
+       [](MemoryFileSystem& files) { files.shortWrite(1, 0); },
        "node1/door.sys: the disk is full (or a quota or file size limit was reached)"},
       {"drop file gone before the open", gap, "", tail,
-       [&](MemoryFileSystem& files) {
-         files.failCall(callOf("openForReading", "Node1/DOOR.SYS", tail), error::kFileNotFound);
+       [](MemoryFileSystem& files) {  // the first open is the drop file's
+         files.failNth(Op::kOpenForReading, 1, error::kFileNotFound);
        },
        "node1/door.sys: no such file"},
       {"input/output error reading the rules", gap, "", tail,
-       [&](MemoryFileSystem& files) {
-         files.failCall(callOf("openForReading", "DOORSYS.CFG", tail), error::kMediaError);
-       },
+       [](MemoryFileSystem& files) { files.failNth(Op::kOpenForReading, 2, error::kMediaError); },
        "DOORSYS.CFG: an input/output error on the device"},
       {"directory gone before the write", gap, "", tail,
-       [&](MemoryFileSystem& files) {
-         files.failCall(callOf("openForWriting", "Node1/DOOR.SYS", tail), error::kPathNotFound);
-       },
+       [](MemoryFileSystem& files) { files.failNth(Op::kOpenForWriting, 1, error::kPathNotFound); },
        "node1/door.sys: a directory on the path does not exist"},
   };
   for (const auto& c : cases) {
@@ -292,17 +268,7 @@ TEST_F(RunTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {
 
 TEST_F(RunTest, DiskFullWhileWritingKeepsTheOldDropFile) {
   node();
-  int firstWrite = 0;
-  {
-    InMemoryRun probe;
-    probe.files.addFile("DOOR.SYS", drop);
-    probe.files.addFile("DOORSYS.CFG", "");
-    ASSERT_EQ(probe.run(), 0);
-    for (std::size_t i = 0; i < probe.files.history().size() && !firstWrite; ++i) {
-      if (probe.files.history()[i] == "write") firstWrite = static_cast<int>(i) + 1;
-    }
-  }
-  run.files.failCall(firstWrite, error::kDiskFull);
+  run.files.failNth(Op::kWrite, 1, error::kDiskFull);
   EXPECT_EQ(run.run(), error::kDiskFull);
   EXPECT_EQ(run.files.contents("DOOR.SYS"), drop);
   EXPECT_EQ(run.files.files(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));

@@ -22,30 +22,30 @@ using namespace droptune::testing;
 
 // The refusals the host can report for each kind of call, as its errno values
 // map onto the program's numbers.
-std::vector<int> refusalsOf(const std::string& call) {
+std::vector<int> refusalsOf(Op op) {
   using namespace droptune::error;
-  if (call == "openForReading" || call == "openForWriting") {
+  if (op == Op::kOpenForReading || op == Op::kOpenForWriting) {
     return {kFileNotFound,      kPathNotFound,   kAccessDenied, kTooManyFiles, kOutOfMemory,
             kDeviceUnavailable, kWriteProtected, kDiskNotReady, kMediaError,   kDeviceIo};
   }
-  if (call == "createExclusive" || call == "createFile") {
+  if (op == Op::kCreateExclusive || op == Op::kCreateFile) {
     return {kPathNotFound, kAccessDenied, kWriteProtected, kTooManyFiles, kDiskFull, kMediaError};
   }
-  if (call == "readAt") return {kMediaError, kDiskNotReady, kBadHandle, kDeviceIo};
-  if (call == "write") return {kDiskFull, kMediaError, kDiskNotReady, kWriteProtected, kBadHandle};
-  if (call == "rewindAndCut") {
+  if (op == Op::kReadAt) return {kMediaError, kDiskNotReady, kBadHandle, kDeviceIo};
+  if (op == Op::kWrite) return {kDiskFull, kMediaError, kDiskNotReady, kWriteProtected, kBadHandle};
+  if (op == Op::kRewindAndCut) {
     return {kWriteProtected, kMediaError, kDiskFull, kBadHandle};
   }
-  if (call == "flush" || call == "close") return {kMediaError, kDiskFull, kBadHandle};
-  if (call == "copyAttributes") return {kAccessDenied, kWriteProtected};
-  if (call == "copyAccess") return {kAccessDenied, kMediaError, kDiskFull};
-  if (call == "createUnnamed" || call == "giveName") {
+  if (op == Op::kFlush || op == Op::kClose) return {kMediaError, kDiskFull, kBadHandle};
+  if (op == Op::kCopyAttributes) return {kAccessDenied, kWriteProtected};
+  if (op == Op::kCopyAccess) return {kAccessDenied, kMediaError, kDiskFull};
+  if (op == Op::kCreateUnnamed || op == Op::kGiveName) {
     return {kAccessDenied, kWriteProtected, kPathNotFound, kDiskFull, kMediaError};
   }
-  if (call == "flushDirectory") return {kMediaError, kDiskNotReady, kBadHandle};
-  if (call == "rename")
+  if (op == Op::kFlushDirectory) return {kMediaError, kDiskNotReady, kBadHandle};
+  if (op == Op::kRename)
     return {kAccessDenied, kWriteProtected, kAcrossDevices, kDiskFull, kMediaError};
-  if (call == "remove") return {kAccessDenied, kWriteProtected, kMediaError};
+  if (op == Op::kRemove) return {kAccessDenied, kWriteProtected, kMediaError};
   // status, readLink, listDirectory
   return {kFileNotFound, kPathNotFound, kAccessDenied, kMediaError, kDiskNotReady};
 }
@@ -54,25 +54,23 @@ std::vector<int> refusalsOf(const std::string& call) {
 // to the name as spelled, a failing close of a file that was only read loses
 // nothing, a file gone since it was read is written as new, and a directory
 // refusing the temporary file is rewritten in place.
-bool mayBeGotOver(const std::string& call, int error) {
-  if (call == "status" || call == "listDirectory" || call == "close") return true;
-  if (call == "openForWriting") return error == error::kFileNotFound;
+bool mayBeGotOver(Op op, int error) {
+  if (op == Op::kStatus || op == Op::kListDirectory || op == Op::kClose) return true;
+  if (op == Op::kOpenForWriting) return error == error::kFileNotFound;
   // An owner, access list or attribute that a new file cannot have:
   // rewritten in place instead.
-  if (call == "copyAttributes" || call == "copyAccess") return error == error::kAccessDenied;
+  if (op == Op::kCopyAttributes || op == Op::kCopyAccess) return error == error::kAccessDenied;
   // No unnamed files here: a named temporary file instead.
-  if (call == "createUnnamed") return true;
-  if (call == "createExclusive") {
+  if (op == Op::kCreateUnnamed) return true;
+  if (op == Op::kCreateExclusive) {
     return error == error::kAccessDenied || error == error::kWriteProtected;
   }
   return false;
 }
 
-std::string callKind(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
-
 // A call made after the new file is in place: its failure is reported, and
 // the drop file is the new one.
-bool afterCommit(const std::string& call) { return call == "flushDirectory"; }
+bool afterCommit(Op op) { return op == Op::kFlushDirectory; }
 
 struct Scenario {
   const char* name;
@@ -121,7 +119,7 @@ std::vector<Scenario> scenarios() {
 
 // A clean run of the scenario: its calls, the files it leaves, its result.
 struct Probe {
-  std::vector<std::string> calls;
+  std::vector<Call> calls;
   std::vector<std::string> names;
   std::string rewritten;
   int firstOpen = 0;  // call number of the first open; the existence check lies before it
@@ -134,7 +132,7 @@ Probe probe(const Scenario& scenario) {
   EXPECT_EQ(run.run(scenario.tail), 0) << run.errors.bytes();
   Probe result{run.files.history(), run.files.files(), run.files.contents(scenario.dropPath), 0};
   for (std::size_t i = 0; i < result.calls.size() && result.firstOpen == 0; ++i) {
-    if (callKind(result.calls[i]) == "openForReading") result.firstOpen = static_cast<int>(i) + 1;
+    if (result.calls[i].op == Op::kOpenForReading) result.firstOpen = static_cast<int>(i) + 1;
   }
   EXPECT_NE(result.rewritten, kDrop);
   return result;
@@ -149,7 +147,7 @@ std::string dropName(const Scenario& scenario) {
 
 struct Fault {
   int call;
-  std::string kind;
+  Op kind;
   int error;     // what the file system reports
   int expected;  // the number the report must carry
   bool shortWrite;
@@ -157,7 +155,7 @@ struct Fault {
 
 void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault& fault) {
   SCOPED_TRACE(
-      "call " + std::to_string(fault.call) + " " + fault.kind +
+      "call " + std::to_string(fault.call) + " " + std::string(opName(fault.kind)) +
       (fault.shortWrite ? " takes no bytes" : " fails with " + std::to_string(fault.error)));
   InMemoryRun run;
   scenario.setUp(run.files);
@@ -206,11 +204,11 @@ TEST_P(FaultInjectionTest, EveryCallFailingWithEachRefusalEndsInOneCleanReport) 
   const Scenario& scenario = GetParam();
   const Probe clean = probe(scenario);
   for (int call = 1; call <= static_cast<int>(clean.calls.size()); ++call) {
-    const std::string kind = callKind(clean.calls[call - 1]);
+    const Op kind = clean.calls[call - 1].op;
     for (int error : refusalsOf(kind)) {
       expectOneCleanEnd(scenario, clean, {call, kind, error, error, false});
     }
-    if (kind == "write")
+    if (kind == Op::kWrite)
       expectOneCleanEnd(scenario, clean, {call, kind, 0, error::kDiskFull, true});
   }
 }
@@ -228,14 +226,14 @@ TEST_P(DyingDiskTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
   const Scenario& scenario = GetParam();
   const Probe clean = probe(scenario);
   const int calls = static_cast<int>(clean.calls.size());
-  const auto numberOf = [&](const std::string& kind) {
+  const auto numberOf = [&](Op op) {
     for (int call = 1; call <= calls; ++call) {
-      if (callKind(clean.calls[call - 1]) == kind) return call;
+      if (clean.calls[call - 1].op == op) return call;
     }
     return 0;
   };
-  const int named = numberOf("giveName");
-  const int renamed = numberOf("rename");
+  const int named = numberOf(Op::kGiveName);
+  const int renamed = numberOf(Op::kRename);
   ASSERT_GT(named, 0);
   for (int error : {error::kMediaError, error::kDiskNotReady}) {
     for (int from = 1; from <= calls; ++from) {

@@ -29,6 +29,31 @@ std::string nameOf(const std::string& path) {
 
 }  // namespace
 
+std::string_view opName(Op op) {
+  static constexpr std::string_view kNames[] = {
+      "openForReading",
+      "openForWriting",
+      "createFile",
+      "createExclusive",
+      "createUnnamed",
+      "giveName",
+      "readAt",
+      "write",
+      "rewindAndCut",
+      "flush",
+      "copyAttributes",
+      "copyAccess",
+      "close",
+      "status",
+      "readLink",
+      "listDirectory",
+      "rename",
+      "flushDirectory",
+      "remove",
+  };
+  return kNames[static_cast<int>(op)];
+}
+
 MemoryFileSystem::MemoryFileSystem() { directories_.insert(""); }
 
 void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes,
@@ -57,9 +82,12 @@ void MemoryFileSystem::setAccess(const std::string& path, const std::string& acc
   file.accessTakeable = takeable;
 }
 
-void MemoryFileSystem::failCall(int call, int error) { failures_[call] = error; }
+void MemoryFileSystem::failNth(Op op, int nth, int error) { nthFailures_[{op, nth}] = error; }
 
-void MemoryFileSystem::shortWriteOnCall(int call, std::size_t count) { shortWrites_[call] = count; }
+int MemoryFileSystem::count(Op op) const {
+  const auto found = counts_.find(op);
+  return found == counts_.end() ? 0 : found->second;
+}
 
 bool MemoryFileSystem::exists(const std::string& path) const {
   return files_.count(follow(path)) > 0;
@@ -88,12 +116,20 @@ std::vector<std::string> MemoryFileSystem::files() const {
   return names;
 }
 
-std::optional<int> MemoryFileSystem::begin(const std::string& what) {
-  ++calls_;
-  history_.push_back(what);
-  const auto found = failures_.find(calls_);
-  if (found == failures_.end()) return std::nullopt;
-  return found->second;
+std::optional<int> MemoryFileSystem::begin(Op op, const std::string& path,
+                                           const std::string& to) {
+  history_.push_back({op, path, to});
+  const int nth = ++counts_[op];
+  if (const auto found = callFailures_.find(callCount()); found != callFailures_.end()) {
+    return found->second;
+  }
+  if (const auto found = nthFailures_.find({op, nth}); found != nthFailures_.end()) {
+    return found->second;
+  }
+  if (const auto found = everyFailure_.find(op); found != everyFailure_.end()) {
+    return found->second;
+  }
+  return std::nullopt;
 }
 
 std::string MemoryFileSystem::follow(const std::string& path) const {
@@ -129,7 +165,7 @@ MemoryFileSystem::OpenFile* MemoryFileSystem::handleFor(FileHandle handle) {
 }
 
 OpenResult MemoryFileSystem::openForReading(const std::string& path) {
-  if (auto failed = begin("openForReading " + path)) return {-1, *failed};
+  if (auto failed = begin(Op::kOpenForReading, path)) return {-1, *failed};
   const std::string real = follow(path);
   if (directories_.count(real)) return {-1, error::kAccessDenied};
   if (!files_.count(real)) return {-1, missing(real)};
@@ -137,7 +173,7 @@ OpenResult MemoryFileSystem::openForReading(const std::string& path) {
 }
 
 OpenResult MemoryFileSystem::openForWriting(const std::string& path) {
-  if (auto failed = begin("openForWriting " + path)) return {-1, *failed};
+  if (auto failed = begin(Op::kOpenForWriting, path)) return {-1, *failed};
   const std::string real = follow(path);
   if (directories_.count(real)) return {-1, error::kAccessDenied};
   const auto found = files_.find(real);
@@ -147,7 +183,7 @@ OpenResult MemoryFileSystem::openForWriting(const std::string& path) {
 }
 
 OpenResult MemoryFileSystem::createFile(const std::string& path) {
-  if (auto failed = begin("createFile " + path)) return {-1, *failed};
+  if (auto failed = begin(Op::kCreateFile, path)) return {-1, *failed};
   const std::string real = follow(path);
   if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
   if (!files_.count(real) && !directoryWritable(real)) return {-1, error::kAccessDenied};
@@ -156,7 +192,7 @@ OpenResult MemoryFileSystem::createFile(const std::string& path) {
 }
 
 OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
-  if (auto failed = begin("createExclusive " + path)) return {-1, *failed};
+  if (auto failed = begin(Op::kCreateExclusive, path)) return {-1, *failed};
   const std::string real = normal(path);
   if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
   if (!directoryWritable(real) || files_.count(real)) return {-1, error::kAccessDenied};
@@ -165,7 +201,7 @@ OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
 }
 
 OpenResult MemoryFileSystem::createUnnamed(const std::string& directory) {
-  if (auto failed = begin("createUnnamed " + directory)) return {-1, *failed};
+  if (auto failed = begin(Op::kCreateUnnamed, directory)) return {-1, *failed};
   const std::string dir = normal(directory);
   if (!directories_.count(dir)) return {-1, error::kPathNotFound};
   if (!unnamedFiles_ || readOnlyDirectories_.count(dir)) return {-1, error::kAccessDenied};
@@ -177,7 +213,7 @@ OpenResult MemoryFileSystem::createUnnamed(const std::string& directory) {
 }
 
 int MemoryFileSystem::giveName(FileHandle handle, const std::string& path) {
-  if (auto failed = begin("giveName " + path)) return *failed;
+  if (auto failed = begin(Op::kGiveName, path)) return *failed;
   OpenFile* file = handleFor(handle);
   if (file == nullptr || !file->unnamed) return error::kBadHandle;
   const std::string real = normal(path);
@@ -192,7 +228,7 @@ int MemoryFileSystem::giveName(FileHandle handle, const std::string& path) {
 
 IoResult MemoryFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                                   std::size_t size) {
-  if (auto failed = begin("readAt")) return {0, *failed};
+  if (auto failed = begin(Op::kReadAt)) return {0, *failed};
   const OpenFile* file = handleFor(handle);
   if (file == nullptr || file->writable) return {0, error::kBadHandle};
   const std::string& bytes = files_[file->path].bytes;
@@ -204,11 +240,16 @@ IoResult MemoryFileSystem::readAt(FileHandle handle, std::uint64_t offset, char*
 }
 
 IoResult MemoryFileSystem::write(FileHandle handle, std::string_view bytes) {
-  if (auto failed = begin("write")) return {0, *failed};
+  if (auto failed = begin(Op::kWrite)) return {0, *failed};
   OpenFile* file = handleFor(handle);
   if (file == nullptr || !file->writable) return {0, error::kBadHandle};
-  const auto cut = shortWrites_.find(calls_);
-  const std::size_t count = cut == shortWrites_.end() ? bytes.size() : std::min(cut->second, bytes.size());
+  std::size_t count = bytes.size();
+  if (const auto cut = shortWrites_.find(this->count(Op::kWrite)); cut != shortWrites_.end()) {
+    count = std::min(cut->second, count);
+  }
+  if (const auto cut = shortCalls_.find(callCount()); cut != shortCalls_.end()) {
+    count = std::min(cut->second, count);
+  }
   std::string& content = files_[file->path].bytes;
   if (content.size() < file->position + count) content.resize(file->position + count);
   content.replace(file->position, count, bytes.substr(0, count));
@@ -217,7 +258,7 @@ IoResult MemoryFileSystem::write(FileHandle handle, std::string_view bytes) {
 }
 
 int MemoryFileSystem::rewindAndCut(FileHandle handle) {
-  if (auto failed = begin("rewindAndCut")) return *failed;
+  if (auto failed = begin(Op::kRewindAndCut)) return *failed;
   OpenFile* file = handleFor(handle);
   if (file == nullptr || !file->writable) return error::kBadHandle;
   file->position = 0;
@@ -226,12 +267,12 @@ int MemoryFileSystem::rewindAndCut(FileHandle handle) {
 }
 
 int MemoryFileSystem::flush(FileHandle handle) {
-  if (auto failed = begin("flush")) return *failed;
+  if (auto failed = begin(Op::kFlush)) return *failed;
   return handleFor(handle) == nullptr ? error::kBadHandle : 0;
 }
 
 int MemoryFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
-  if (auto failed = begin("copyAttributes")) return *failed;
+  if (auto failed = begin(Op::kCopyAttributes)) return *failed;
   OpenFile* file = handleFor(handle);
   if (file == nullptr) return error::kBadHandle;
   files_[file->path].mode = like.mode;
@@ -239,7 +280,7 @@ int MemoryFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) 
 }
 
 int MemoryFileSystem::copyAccess(const std::string& from, FileHandle handle) {
-  if (auto failed = begin("copyAccess " + from)) return *failed;
+  if (auto failed = begin(Op::kCopyAccess, from)) return *failed;
   OpenFile* file = handleFor(handle);
   const auto source = files_.find(follow(from));
   if (file == nullptr || source == files_.end()) return error::kBadHandle;
@@ -254,13 +295,13 @@ int MemoryFileSystem::close(FileHandle handle) {
   const OpenFile* file = handleFor(handle);
   if (file != nullptr && file->unnamed) files_.erase(file->path);
   const bool known = open_.erase(handle) > 0;
-  if (auto failed = begin("close")) return *failed;
+  if (auto failed = begin(Op::kClose)) return *failed;
   return known ? 0 : error::kBadHandle;
 }
 
 FileStatus MemoryFileSystem::status(const std::string& path) {
   FileStatus result;
-  if (auto failed = begin("status " + path)) {
+  if (auto failed = begin(Op::kStatus, path)) {
     result.error = *failed;
     return result;
   }
@@ -278,7 +319,7 @@ FileStatus MemoryFileSystem::status(const std::string& path) {
 }
 
 LinkResult MemoryFileSystem::readLink(const std::string& path) {
-  if (auto failed = begin("readLink " + path)) return {false, "", *failed};
+  if (auto failed = begin(Op::kReadLink, path)) return {false, "", *failed};
   const auto found = links_.find(normal(path));
   if (found == links_.end()) return {};
   return {true, found->second, 0};
@@ -286,7 +327,7 @@ LinkResult MemoryFileSystem::readLink(const std::string& path) {
 
 int MemoryFileSystem::listDirectory(const std::string& path,
                                     std::vector<DirectoryEntry>& entries) {
-  if (auto failed = begin("listDirectory " + path)) return *failed;
+  if (auto failed = begin(Op::kListDirectory, path)) return *failed;
   const std::string dir = follow(path);
   if (!directories_.count(dir)) return missing(dir);
   auto inDir = [&](const std::string& name) { return !name.empty() && parentOf(name) == dir; };
@@ -308,7 +349,7 @@ int MemoryFileSystem::listDirectory(const std::string& path,
 }
 
 int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
-  if (auto failed = begin("rename " + from + " " + to)) return *failed;
+  if (auto failed = begin(Op::kRename, from, to)) return *failed;
   const std::string source = normal(from);
   const std::string target = normal(to);
   if (!files_.count(source)) return missing(source);
@@ -319,12 +360,12 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFileSystem::flushDirectory(const std::string& directory) {
-  if (auto failed = begin("flushDirectory " + directory)) return *failed;
+  if (auto failed = begin(Op::kFlushDirectory, directory)) return *failed;
   return directories_.count(normal(directory)) ? 0 : error::kPathNotFound;
 }
 
 int MemoryFileSystem::remove(const std::string& path) {
-  if (auto failed = begin("remove " + path)) return *failed;
+  if (auto failed = begin(Op::kRemove, path)) return *failed;
   const std::string real = normal(path);
   if (!files_.count(real)) return missing(real);
   if (!directoryWritable(real)) return error::kAccessDenied;

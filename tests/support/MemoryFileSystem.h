@@ -1,17 +1,38 @@
 #pragma once
-// An in-memory file system for the core's tests. It keeps a history of the
-// calls made, and can be told to fail the Nth call with any error number,
-// to take fewer bytes than a write hands it, and to cap the size of reads.
-// Paths are relative to one current directory; "/" separates directories.
+// An in-memory file system for the core's tests. It keeps a typed history of
+// the calls made and a count per operation, and can be told to fail a call
+// of an operation (the Nth write, the first rename, every flush) or the Nth
+// call of all, to take fewer bytes than a write hands it, and to cap the size
+// of reads. Paths are relative to one current directory; "/" separates
+// directories.
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSystem.h"
 
 namespace droptune::testing {
+
+// One operation of the FileSystem interface each.
+enum class Op {
+  kOpenForReading, kOpenForWriting, kCreateFile, kCreateExclusive, kCreateUnnamed, kGiveName,
+  kReadAt, kWrite, kRewindAndCut, kFlush, kCopyAttributes, kCopyAccess, kClose, kStatus,
+  kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove,
+};
+
+// The operation's name as the interface spells it ("readAt").
+std::string_view opName(Op op);
+
+struct Call {
+  Op op;
+  std::string path;  // the path or directory the call names, "" for a handle
+  std::string to;    // what a rename replaces
+  bool operator==(const Call&) const = default;
+};
 
 class MemoryFileSystem : public FileSystem {
  public:
@@ -28,10 +49,17 @@ class MemoryFileSystem : public FileSystem {
   // A file system without unnamed files: createUnnamed is refused.
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
 
-  // Failure injection: call number `call` (1-based, counting every call since
-  // construction) returns `error`; a write returns `count` bytes taken.
-  void failCall(int call, int error);
-  void shortWriteOnCall(int call, std::size_t count);
+  // Failure injection, counted from construction, 1-based. A call of `op`
+  // returns `error`: the `nth` one, the next one, or every one.
+  void failNth(Op op, int nth, int error);
+  void failNext(Op op, int error) { failNth(op, count(op) + 1, error); }
+  void failEvery(Op op, int error) { everyFailure_[op] = error; }
+  // The `nth` write takes at most `count` bytes.
+  void shortWrite(int nth, std::size_t count) { shortWrites_[nth] = count; }
+  // Call number `call` of all returns `error`, or takes `count` bytes when it
+  // is a write: for sweeping over every call of a run.
+  void failCall(int call, int error) { callFailures_[call] = error; }
+  void shortWriteOnCall(int call, std::size_t count) { shortCalls_[call] = count; }
   void capReads(std::size_t size) { readCap_ = size; }
 
   // Inspection.
@@ -42,8 +70,9 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> files() const;
   int openCount() const { return static_cast<int>(open_.size()); }
   int maxOpenAtOnce() const { return maxOpen_; }
-  int callCount() const { return calls_; }
-  const std::vector<std::string>& history() const { return history_; }
+  int callCount() const { return static_cast<int>(history_.size()); }
+  int count(Op op) const;
+  const std::vector<Call>& history() const { return history_; }
 
   OpenResult openForReading(const std::string& path) override;
   OpenResult openForWriting(const std::string& path) override;
@@ -82,7 +111,7 @@ class MemoryFileSystem : public FileSystem {
   };
 
   // Counts the call and gives the injected error for it, if any.
-  std::optional<int> begin(const std::string& what);
+  std::optional<int> begin(Op op, const std::string& path = {}, const std::string& to = {});
   std::string follow(const std::string& path) const;
   int missing(const std::string& path) const;
   bool directoryWritable(const std::string& path) const;
@@ -94,11 +123,14 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> readOnlyDirectories_;
   std::map<std::string, std::string> links_;
   std::map<FileHandle, OpenFile> open_;
-  std::map<int, int> failures_;
+  std::map<std::pair<Op, int>, int> nthFailures_;
+  std::map<Op, int> everyFailure_;
+  std::map<int, int> callFailures_;
   std::map<int, std::size_t> shortWrites_;
-  std::vector<std::string> history_;
+  std::map<int, std::size_t> shortCalls_;
+  std::map<Op, int> counts_;
+  std::vector<Call> history_;
   std::size_t readCap_ = 0;
-  int calls_ = 0;
   int nextHandle_ = 3;
   int maxOpen_ = 0;
   int suffix_ = 0;

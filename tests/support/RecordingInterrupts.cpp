@@ -28,8 +28,8 @@ void RecordingInterrupts::record(std::string text) {
 }
 
 std::string RecordingInterrupts::trace() const {
-  const std::vector<std::string> none;
-  const std::vector<std::string>& calls = files_ == nullptr ? none : files_->history();
+  const std::vector<Call> none;
+  const std::vector<Call>& calls = files_ == nullptr ? none : files_->history();
   std::string result;
   auto add = [&](const std::string& text) { result += (result.empty() ? "" : ", ") + text; };
   std::size_t next = 0;
@@ -37,7 +37,7 @@ std::string RecordingInterrupts::trace() const {
     for (; next < requests_.size() && requests_[next].afterCall <= static_cast<int>(call); ++next) {
       add(requests_[next].text);
     }
-    if (call < calls.size()) add(calls[call].substr(0, calls[call].find(' ')));
+    if (call < calls.size()) add(std::string(opName(calls[call].op)));
   }
   return result;
 }

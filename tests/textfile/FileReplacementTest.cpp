@@ -14,6 +14,8 @@ namespace {
 
 using testing::errorOf;
 using testing::MemoryFileSystem;
+using testing::Op;
+using testing::opName;
 using testing::RecordingInterrupts;
 
 struct ReplaceTest : ::testing::Test {
@@ -52,14 +54,14 @@ TEST_F(ReplaceTest, NothingReachesTheFileSystemBeforeClose) {
 
 TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
   struct Case {
-    int step;  // write, flush, close, rename: the calls close makes
+    Op op;  // one of the calls close makes
     bool shortWrite;
     int error;
-  } cases[] = {{1, true, error::kDiskFull},    {1, false, error::kMediaError},
-               {2, false, error::kMediaError}, {3, false, error::kMediaError},
-               {4, false, error::kAcrossDevices}};
+  } cases[] = {{Op::kWrite, true, error::kDiskFull},     {Op::kWrite, false, error::kMediaError},
+               {Op::kFlush, false, error::kMediaError},  {Op::kGiveName, false, error::kDiskFull},
+               {Op::kClose, false, error::kMediaError},  {Op::kRename, false, error::kAcrossDevices}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.step);
+    SCOPED_TRACE(opName(c.op));
     MemoryFileSystem fresh;
     RecordingInterrupts freshInterrupts(fresh);
     fresh.addFile("DOOR.SYS", "old\r\n");
@@ -67,9 +69,9 @@ TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
       TextLineWriter writer(fresh, freshInterrupts, "DOOR.SYS");
       writer.writeLine("new content");
       if (c.shortWrite) {
-        fresh.shortWriteOnCall(fresh.callCount() + c.step, 3);
+        fresh.shortWrite(fresh.count(Op::kWrite) + 1, 3);
       } else {
-        fresh.failCall(fresh.callCount() + c.step, c.error);
+        fresh.failNext(c.op, c.error);
       }
       EXPECT_EQ(errorOf([&] { writer.close(); }), c.error);
     }
@@ -136,7 +138,7 @@ TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   {
     TextLineWriter writer(files, interrupts, "node/DOOR.SYS");
     writer.writeLine("new");
-    files.shortWriteOnCall(files.callCount() + 2, 2);  // after the cut, the write
+    files.shortWrite(1, 2);
     EXPECT_EQ(errorOf([&] { writer.close(); }), error::kDiskFull);
   }
   EXPECT_EQ(files.contents("node/DOOR.SYS"), original);

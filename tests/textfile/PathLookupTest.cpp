@@ -8,6 +8,7 @@ namespace droptune {
 namespace {
 
 using testing::MemoryFileSystem;
+using testing::Op;
 
 TEST(PathLookupTest, WildcardsMatchAsOnDos) {
   struct Case {
@@ -84,13 +85,9 @@ TEST(PathLookupTest, ExactPlainFileIsFoundWithoutListingTheDirectory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
-    const std::size_t before = files.history().size();
+    const int listingsBefore = files.count(Op::kListDirectory);
     EXPECT_EQ(PathLookup(files).findPlainFile(c.pattern), c.found);
-    bool listed = false;
-    for (std::size_t i = before; i < files.history().size(); ++i) {
-      listed = listed || files.history()[i].starts_with("listDirectory");
-    }
-    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(files.count(Op::kListDirectory) > listingsBefore, c.listed);
   }
 }
 

@@ -16,6 +16,7 @@ namespace {
 using testing::errorOf;
 using testing::joinLines;
 using testing::MemoryFileSystem;
+using testing::Op;
 
 std::vector<Line> readAll(MemoryFileSystem& files, const std::string& name = "F") {
   TextLineReader reader(files);
@@ -113,19 +114,15 @@ TEST(TextLineReaderTest, ReadsOneBlockPerRequest) {
   MemoryFileSystem files;
   files.addFile("F", std::string(300, 'a') + "\r\n");
   readAll(files);
-  int reads = 0;
-  for (const auto& call : files.history()) reads += call == "readAt";
   // 302 bytes: blocks at 0, 128, 256, then the read that finds the end.
-  EXPECT_EQ(reads, 4);
+  EXPECT_EQ(files.count(Op::kReadAt), 4);
 }
 
 TEST(TextLineReaderTest, ReadsAUnixFileOnceAsItLearnsItsFormat) {
   MemoryFileSystem files;
   files.addFile("F", joinLines(std::vector<std::string>(30, "0123456789"), "\n"));  // 330 bytes
   EXPECT_EQ(readAll(files).size(), 30u);
-  int reads = 0;
-  for (const auto& call : files.history()) reads += call == "readAt";
-  EXPECT_EQ(reads, 4);
+  EXPECT_EQ(files.count(Op::kReadAt), 4);
 }
 
 TEST(TextLineReaderTest, LineLengthLimit) {
@@ -186,7 +183,7 @@ TEST(TextLineReaderTest, FindsAFileWhateverTheCaseOfItsName) {
 TEST(TextLineReaderTest, ReadFailureRaisesItsNumberAndClosesOnDestruction) {
   MemoryFileSystem files;
   files.addFile("F", std::string(200, 'a'));
-  files.failCall(4, error::kMediaError);  // path lookup, open, first block, second block
+  files.failNth(Op::kReadAt, 2, error::kMediaError);  // the second block
   {
     TextLineReader reader(files);
     reader.open("F");
