@@ -1,5 +1,7 @@
 #include "conversion/RuleFile.h"
 
+#include <utility>
+
 #include "base/Cp437.h"
 #include "base/RunError.h"
 #include "console/Progress.h"
@@ -48,11 +50,11 @@ void applyRule(const Rule& rule, DropFileTable& table, Progress& progress) {
 
 }  // namespace
 
-RuleFile::RuleFile(FileSystem& files) : files_(files) {}
+RuleFile::RuleFile(FileSystem& files, Line name) : files_(files), name_(std::move(name)) {}
 
 RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress) {
   TextLineReader reader(files_);
-  reader.open(kFileName);
+  reader.open(name_);
   Applied applied;
   for (;;) {
     Rule rule;

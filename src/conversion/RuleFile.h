@@ -21,9 +21,11 @@ class RuleFile {
     int rules = 0;
   };
 
-  explicit RuleFile(FileSystem& files);
+  // `name` is the rule file: DOORSYS.CFG in the current directory unless a
+  // companion command was told another.
+  explicit RuleFile(FileSystem& files, Line name = kFileName);
 
-  // Opens DOORSYS.CFG in the current directory and applies each complete rule
+  // Opens the rule file and applies each complete rule
   // as soon as its third line is read; an incomplete last group is ignored.
   // A rule with an empty line number marks a progress block; otherwise "*"
   // stores the replacement and marks "C", then a slot equal to the match text
@@ -35,6 +37,7 @@ class RuleFile {
 
  private:
   FileSystem& files_;
+  Line name_;
 };
 
 }  // namespace droptune

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/ErrorNumber.h"
 #include "console/ProgressRow.h"
@@ -86,12 +87,13 @@ Line withoutLeadingBlanks(const std::string& tail) {
 }  // namespace
 
 RunSequence::RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console,
-                         ByteSink& errors, TextScreen& screen)
+                         ByteSink& errors, TextScreen& screen, Line ruleFile)
     : files_(files),
       interrupts_(interrupts),
       console_(console),
       errors_(errors),
-      screen_(screen) {}
+      screen_(screen),
+      ruleFile_(std::move(ruleFile)) {}
 
 int RunSequence::run(const std::string& commandTail) {
   try {
@@ -153,7 +155,7 @@ void RunSequence::convert(const Line& path, Progress& progress) {
     loaded = table.load(reader, progress);
     reader.close();
   });
-  concerning(RuleFile::kFileName, [&] { RuleFile(files_).applyTo(table, progress); });
+  concerning(ruleFile_, [&] { RuleFile(files_, ruleFile_).applyTo(table, progress); });
   concerning(path, [&] {
     // The drop file keeps its old content until the new one is complete.
     // Mended: it is written where it was found. Looked up a second time, a

@@ -7,6 +7,7 @@
 
 #include "base/Line.h"
 #include "base/RunError.h"
+#include "conversion/RuleFile.h"
 
 namespace droptune {
 
@@ -24,9 +25,10 @@ class RunSequence {
   // `console` is standard output (the console device); `errors` receives the
   // message, or the report and its cause, as plain lines when no terminal is
   // attached.
-  // `interrupts` guards the replacement of the drop file.
+  // `interrupts` guards the replacement of the drop file. `ruleFile` is
+  // DOORSYS.CFG for droptune; a companion command may name another.
   RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console, ByteSink& errors,
-              TextScreen& screen);
+              TextScreen& screen, Line ruleFile = RuleFile::kFileName);
 
   // Runs once on the command tail. Returns the exit status: 0 after a
   // rewrite, 53 when the drop file is missing, else the error number.
@@ -43,6 +45,7 @@ class RunSequence {
   ByteSink& console_;
   ByteSink& errors_;
   TextScreen& screen_;
+  Line ruleFile_;
 };
 
 }  // namespace droptune

@@ -40,8 +40,8 @@ void readAll(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
-[[noreturn]] void execChild(const ProcessOptions& options, const std::vector<std::string>& wrapper,
-                            int outFd, int errFd) {
+[[noreturn]] void execChild(const std::string& binary, const ProcessOptions& options,
+                            const std::vector<std::string>& wrapper, int outFd, int errFd) {
   ::setsid();  // no controlling terminal: the screen has nowhere to draw
   ::dup2(outFd, STDOUT_FILENO);
   if (options.outputReaderGone) {
@@ -62,7 +62,6 @@ void readAll(int outFd, int errFd, std::string& out, std::string& err) {
   }
   for (const auto& entry : options.environment) ::putenv(const_cast<char*>(entry.c_str()));
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
-  const std::string binary = droptuneBinary();
   std::vector<char*> argv;
   for (const auto& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(binary.c_str()));
@@ -79,7 +78,14 @@ std::string droptuneBinary() {
   return overridden && *overridden ? overridden : DROPTUNE_BINARY;
 }
 
+std::string doorBinary() { return DROPTUNE_DOOR_BINARY; }
+
 ProcessResult runDroptune(const ProcessOptions& options, const std::vector<std::string>& wrapper) {
+  return runProgram(droptuneBinary(), options, wrapper);
+}
+
+ProcessResult runProgram(const std::string& binary, const ProcessOptions& options,
+                         const std::vector<std::string>& wrapper) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -87,7 +93,7 @@ ProcessResult runDroptune(const ProcessOptions& options, const std::vector<std::
   }
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) execChild(options, wrapper, out[1], err[1]);
+  if (child == 0) execChild(binary, options, wrapper, out[1], err[1]);
   ::close(out[1]);
   ::close(err[1]);
   ProcessResult result;

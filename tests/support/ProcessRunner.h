@@ -1,5 +1,5 @@
 #pragma once
-// Runs the built droptune binary as a child process without a controlling
+// Runs the built droptune binary (or another) as a child process without a controlling
 // terminal (its own session), in a given directory, and collects standard
 // output, standard error and the exit status.
 #include <string>
@@ -22,11 +22,15 @@ struct ProcessOptions {
   bool outputReaderGone = false;         // standard output a pipe nobody reads
 };
 
-// The path of the droptune binary under test.
+// The path of the droptune binary under test, and of its companion commands.
 std::string droptuneBinary();
+std::string doorBinary();
 
 // `wrapper`, when given, is a command that runs the binary (a tracer).
 ProcessResult runDroptune(const ProcessOptions& options,
                           const std::vector<std::string>& wrapper = {});
+// Another program, a companion command for one, run the same way.
+ProcessResult runProgram(const std::string& binary, const ProcessOptions& options,
+                         const std::vector<std::string>& wrapper = {});
 
 }  // namespace droptune::testing

@@ -1,0 +1,102 @@
+#include "door/DoorCommand.h"
+
+#include "companion/CollectingSink.h"
+#include "conversion/RuleFile.h"
+#include "conversion/RunSequence.h"
+#include "door/DoorInvocation.h"
+#include "platform/DoorHost.h"
+#include "platform/FileSystem.h"
+#include "textfile/PathLookup.h"
+
+namespace droptune {
+namespace {
+
+constexpr char kDropFileInNode[] = "DOOR.SYS";
+
+// A log line must stay one line, and a typed name must not be able to send
+// escape sequences to whatever shows the log.
+std::string plain(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return text;
+}
+
+std::string doorOutcome(const DoorInvocation& invocation, int status, ProgramLookup& found) {
+  if (status != 0 && !invocation.keepGoing) return "door not started";
+  if (found.status != 0) return "door not started: " + invocation.door[0] + ": " + found.cause;
+  if (status != 0) return "door started anyway (--keep-going): " + invocation.door[0];
+  return "door started: " + invocation.door[0];
+}
+
+}  // namespace
+
+DoorCommand::DoorCommand(FileSystem& files, Interrupts& interrupts, TextScreen& screen,
+                         DoorHost& host)
+    : files_(files), interrupts_(interrupts), screen_(screen), host_(host) {}
+
+DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
+  const std::string dropFile = dropFileOf(invocation.dropFile);
+  DiscardingSink banner;
+  CollectingSink report;
+  const Line rules = invocation.rules.empty() ? Line(RuleFile::kFileName) : invocation.rules;
+  const int status = RunSequence(files_, interrupts_, banner, report, screen_, rules).run(dropFile);
+
+  DoorDecision decision;
+  decision.status = status;
+  ProgramLookup found;
+  if (status == 0 || invocation.keepGoing) {
+    found = host_.findProgram(invocation.door[0]);
+    decision.startDoor = found.status == 0;
+    decision.program = found.path;
+    if (found.status != 0) decision.status = found.status;
+  }
+  const std::size_t slash = dropFile.rfind('/');
+  const std::string fileName = slash == std::string::npos ? dropFile : dropFile.substr(slash + 1);
+  const std::string line =
+      logLine(host_.timestamp(), nodeDirectoryOf(dropFile), fileName, status, report.lines(),
+              doorOutcome(invocation, status, found));
+  const std::string logFailure = host_.appendLog(invocation.log, line);
+  if (!logFailure.empty()) {
+    // The line is not lost: it goes where it goes without --log.
+    host_.appendLog("", "droptune-door: " + plain(invocation.log) + ": " + logFailure + "\n");
+    host_.appendLog("", line);
+  }
+  return decision;
+}
+
+std::string DoorCommand::logLine(const std::string& time, const std::string& nodeDirectory,
+                                 const std::string& fileName, int status,
+                                 const std::vector<std::string>& report,
+                                 const std::string& doorOutcome) {
+  std::string line = time + " droptune-door: " + nodeDirectory + ": " + fileName;
+  line += status == 0 ? " converted" : " not converted";
+  line += " (status " + std::to_string(status);
+  for (std::size_t i = 0; i < report.size(); ++i) line += (i == 0 ? ": " : "; ") + report[i];
+  line += "); " + doorOutcome;
+  return plain(line) + "\n";
+}
+
+// A node directory stands for its DOOR.SYS, as a BBS that hands over the
+// node's directory (not the file) expects.
+std::string DoorCommand::dropFileOf(const std::string& given) {
+  const std::string found = PathLookup(files_).resolve(given);
+  if (files_.status(found).kind != EntryKind::kDirectory) return given;
+  return given.back() == '/' ? given + kDropFileInNode : given + "/" + kDropFileInNode;
+}
+
+// Made absolute by the current directory, by the name alone: the directory
+// may be gone, and a log line should name it as the BBS gave it.
+std::string DoorCommand::nodeDirectoryOf(const std::string& dropFile) {
+  const std::size_t slash = dropFile.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : dropFile.substr(0, slash);
+  if (slash == 0) directory = "/";
+  if (!directory.empty() && directory[0] == '/') return directory;
+  const std::string current = host_.currentDirectory();
+  if (directory.empty() || directory == ".") return current;
+  if (directory.rfind("./", 0) == 0) directory.erase(0, 2);
+  return current == "/" ? "/" + directory : current + "/" + directory;
+}
+
+}  // namespace droptune

@@ -1,0 +1,28 @@
+#pragma once
+// What droptune-door needs from the host besides the file system: the
+// current directory, the time, the log, and finding the door's program.
+#include <string>
+
+namespace droptune {
+
+struct ProgramLookup {
+  std::string path;   // what to start, when found
+  int status = 0;     // 0 when found; 127 when there is no such program, 126 when it cannot run
+  std::string cause;  // why not, in words
+};
+
+class DoorHost {
+ public:
+  virtual ~DoorHost() = default;
+
+  virtual std::string currentDirectory() = 0;
+  // The local time, to the second, with its offset from UTC.
+  virtual std::string timestamp() = 0;
+  // Appends `line` to the file at `path` in one write, creating the file;
+  // "" appends to standard error. Returns "" or why it failed, in words.
+  virtual std::string appendLog(const std::string& path, const std::string& line) = 0;
+  // Finds a program as a shell would: a name with "/" as it is, else along PATH.
+  virtual ProgramLookup findProgram(const std::string& name) = 0;
+};
+
+}  // namespace droptune

@@ -1,0 +1,271 @@
+// droptune-door end to end, with a fake door: a shell script that keeps a
+// copy of the drop file as it found it, its arguments and the signals it
+// ignores, prints one line and exits with 7. What the door finds is compared with what droptune
+// itself leaves on a copy of the same node.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/ProcessRunner.h"
+#include "support/TempDirectory.h"
+#include "support/TmuxScreen.h"
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+
+constexpr int kDoorStatus = 7;
+constexpr char kDoorOutput[] = "door ran\n";
+
+std::string dropFile() {
+  std::string drop;
+  for (int line = 1; line <= 52; ++line) {
+    drop += (line == 25 ? std::string("12/31/99") : "line " + std::to_string(line)) + "\r\n";
+  }
+  return drop;
+}
+
+const std::string kRules = "20\r\n*\r\nGR\r\n";
+
+class DoorRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir(directory_.file("node1").c_str(), 0755);
+    directory_.write("node1/DOOR.SYS", dropFile());
+    directory_.write("DOORSYS.CFG", kRules);
+    directory_.write("door.sh",
+                     "#!/bin/sh\n"
+                     "cp \"$1\" door-saw\n"
+                     "printf '%s\\n' \"$@\" > door-arguments\n"
+                     "grep SigIgn /proc/self/status > door-signals\n"
+                     "printf 'door ran\\n'\n"
+                     "exit 7\n");
+    ::chmod(directory_.file("door.sh").c_str(), 0755);
+  }
+
+  ProcessResult door(const std::vector<std::string>& arguments) const {
+    ProcessOptions options;
+    options.directory = directory_.path();
+    options.arguments = arguments;
+    return runProgram(doorBinary(), options);
+  }
+
+  // droptune itself, given `path`, on a copy of the node and the rule file
+  // ("" for none): its status and the drop file it leaves.
+  static std::pair<int, std::string> droptuneOn(const std::string& path, const std::string& rules) {
+    TempDirectory copy;
+    ::mkdir(copy.file("node1").c_str(), 0755);
+    copy.write("node1/DOOR.SYS", dropFile());
+    if (!rules.empty()) copy.write("DOORSYS.CFG", rules);
+    ProcessOptions options;
+    options.directory = copy.path();
+    options.arguments = {path};
+    const ProcessResult result = runDroptune(options);
+    return {result.exitStatus, copy.read("node1/DOOR.SYS")};
+  }
+
+  std::vector<std::string> logLines() const {
+    std::vector<std::string> lines;
+    const std::string log = directory_.read("door.log");
+    std::size_t start = 0;
+    while (start < log.size()) {
+      const std::size_t end = log.find('\n', start);
+      lines.push_back(log.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  static void expectLogLine(const std::string& line, const std::string& rest) {
+    static const std::regex time(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4} droptune-door: )");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(line, found, time)) << line;
+    EXPECT_EQ(found.suffix().str(), rest);
+  }
+
+  TempDirectory directory_;
+};
+
+TEST_F(DoorRunTest, ConvertsThenBecomesTheDoorWithItsArgumentsAndStatus) {
+  const auto [status, rewritten] = droptuneOn("node1/DOOR.SYS", kRules);
+  ASSERT_EQ(status, 0);
+  ProcessOptions direct;
+  direct.directory = directory_.path();
+  direct.arguments = {"node1/DOOR.SYS"};
+  ASSERT_EQ(runProgram(directory_.file("door.sh"), direct).exitStatus, kDoorStatus);
+  // The signals droptune ignores while it writes stay its own.
+  const std::string signalsOfTheDoorAlone = directory_.read("door-signals");
+  ASSERT_NE(signalsOfTheDoorAlone, "");
+  struct Case {
+    std::string given;  // as the BBS hands it over
+    std::string file;   // as the log names it
+  };
+  const std::vector<Case> cases = {
+      {"node1/DOOR.SYS", "DOOR.SYS"},
+      {"./node1/door.sys", "door.sys"},
+      {directory_.file("node1/DOOR.SYS"), "DOOR.SYS"},
+      {"node1", "DOOR.SYS"},
+      {directory_.file("node1") + "/", "DOOR.SYS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    directory_.write("node1/DOOR.SYS", dropFile());
+    directory_.write("door.log", "");
+    const ProcessResult result =
+        door({"--log", "door.log", c.given, "--", "./door.sh", "node1/DOOR.SYS", "two words"});
+    EXPECT_EQ(result.exitStatus, kDoorStatus);
+    EXPECT_EQ(result.out, kDoorOutput);  // no banner, nothing but the door
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(directory_.read("door-saw"), rewritten);
+    EXPECT_EQ(directory_.read("door-arguments"), "node1/DOOR.SYS\ntwo words\n");
+    EXPECT_EQ(directory_.read("door-signals"), signalsOfTheDoorAlone);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    expectLogLine(lines[0], directory_.file("node1") + ": " + c.file +
+                                " converted (status 0); door started: ./door.sh");
+  }
+}
+
+TEST_F(DoorRunTest, FailedConversionEndsWithDroptunesStatusUnlessKeepGoing) {
+  struct Case {
+    std::string name;
+    std::string rules;   // "" for no rule file
+    std::string drop;    // the path given
+    std::string report;  // the start of droptune's report in the log line
+  };
+  const std::vector<Case> cases = {
+      {"no rule file", "", "node1/DOOR.SYS", "Error 53 at pgm-ctr: "},
+      {"rule for line 60", "60\r\n*\r\nX\r\n", "node1/DOOR.SYS", "Error 9 at pgm-ctr: "},
+      {"no drop file", kRules, "node2/DOOR.SYS", "Can't find DOOR.SYS in node2/DOOR.SYS"},
+  };
+  for (const Case& c : cases) {
+    for (const bool keepGoing : {false, true}) {
+      SCOPED_TRACE(c.name + (keepGoing ? ", --keep-going" : ""));
+      const int droptuneStatus = droptuneOn(c.drop, c.rules).first;
+      ASSERT_NE(droptuneStatus, 0);
+      directory_.write("node1/DOOR.SYS", dropFile());
+      if (c.rules.empty()) {
+        ::unlink(directory_.file("DOORSYS.CFG").c_str());
+      } else {
+        directory_.write("DOORSYS.CFG", c.rules);
+      }
+      ::unlink(directory_.file("door-saw").c_str());
+      directory_.write("door.log", "");
+      std::vector<std::string> arguments = {"--log", "door.log", c.drop, "--", "./door.sh",
+                                            "node1/DOOR.SYS"};
+      if (keepGoing) arguments.insert(arguments.begin(), "--keep-going");
+      const ProcessResult result = door(arguments);
+
+      EXPECT_EQ(directory_.read("node1/DOOR.SYS"), dropFile());
+      EXPECT_EQ(result.err, "");
+      const auto lines = logLines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(" not converted (status " + std::to_string(droptuneStatus) + ": " +
+                              c.report),
+                std::string::npos)
+          << lines[0];
+      if (keepGoing) {
+        EXPECT_EQ(result.exitStatus, kDoorStatus);
+        EXPECT_EQ(result.out, kDoorOutput);
+        EXPECT_EQ(directory_.read("door-saw"), dropFile());  // as the BBS wrote it
+        EXPECT_NE(lines[0].find("); door started anyway (--keep-going): ./door.sh"),
+                  std::string::npos);
+      } else {
+        EXPECT_EQ(result.exitStatus, droptuneStatus);
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(directory_.exists("door-saw"));
+        EXPECT_TRUE(lines[0].ends_with("); door not started")) << lines[0];
+      }
+    }
+  }
+}
+
+TEST_F(DoorRunTest, WithoutALogTheLineGoesToStandardError) {
+  const ProcessResult result = door({"node1", "--", "./door.sh", "node1/DOOR.SYS"});
+  EXPECT_EQ(result.exitStatus, kDoorStatus);
+  EXPECT_EQ(result.out, kDoorOutput);
+  ASSERT_TRUE(result.err.ends_with("\n"));
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
+  expectLogLine(result.err.substr(0, result.err.size() - 1),
+                directory_.path() + "/node1: DOOR.SYS converted (status 0); door started: ./door.sh");
+}
+
+TEST_F(DoorRunTest, ALogThatCannotBeWrittenFallsBackToStandardError) {
+  const ProcessResult result =
+      door({"--log", "no/such/dir/door.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
+  EXPECT_EQ(result.exitStatus, kDoorStatus);
+  EXPECT_NE(result.err.find("droptune-door: no/such/dir/door.log: "), std::string::npos);
+  EXPECT_NE(result.err.find("DOOR.SYS converted (status 0); door started: ./door.sh\n"),
+            std::string::npos);
+}
+
+TEST_F(DoorRunTest, ADoorThatCannotStartIsLoggedWithTheShellsStatus) {
+  directory_.write("not-executable.sh", "#!/bin/sh\nexit 0\n");
+  struct Case {
+    std::string door;
+    int status;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"no-such-door-anywhere", 127, "not found"},
+      {"./missing.sh", 127, "not found"},
+      {"./not-executable.sh", 126, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.door);
+    directory_.write("door.log", "");
+    const ProcessResult result = door({"--log", "door.log", "node1", "--", c.door});
+    EXPECT_EQ(result.exitStatus, c.status);
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("door not started: " + c.door + ": " + c.cause)) << lines[0];
+  }
+}
+
+TEST_F(DoorRunTest, UsageErrorsStartNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"node1"},
+      {"node1", "./door.sh"},
+      {"node1", "--"},
+      {"node1", "node2", "--", "./door.sh"},
+      {"--rules", "node1", "--", "./door.sh"},  // takes "node1" as the rule file
+      {"--log=", "node1", "--", "./door.sh"},
+      {"--keep-going=yes", "node1", "--", "./door.sh"},
+      {"-k", "node1", "--", "./door.sh"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProcessResult result = door(arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_TRUE(result.err.starts_with("droptune-door: ")) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(directory_.read("node1/DOOR.SYS"), dropFile());
+    EXPECT_FALSE(directory_.exists("door-saw"));
+  }
+  EXPECT_EQ(door({"--help"}).exitStatus, 0);
+  EXPECT_TRUE(door({"--version"}).out.starts_with("droptune-door "));
+}
+
+TEST_F(DoorRunTest, OnATerminalOnlyTheDoorShows) {
+  if (!TmuxScreen::available()) GTEST_SKIP() << "tmux is not available";
+  const TmuxScreen screen = TmuxScreen::run(
+      "cd \"$RUN_DIRECTORY\" && \"$DOOR\" --log door.log node1 -- ./door.sh node1/DOOR.SYS", 80, 25,
+      std::chrono::seconds(20),
+      {{"RUN_DIRECTORY", directory_.path()}, {"DOOR", doorBinary()}});
+  ASSERT_TRUE(screen.finished());
+  EXPECT_EQ(screen.exitStatus(), kDoorStatus);
+  EXPECT_EQ(screen.rowText(1), "door ran" + std::string(72, ' '));
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(screen.rowText(row), std::string(80, ' ')) << row;
+  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_EQ(directory_.read("door-saw"), droptuneOn("node1/DOOR.SYS", kRules).second);
+}
+
+}  // namespace
+}  // namespace droptune
