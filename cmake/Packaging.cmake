@@ -1,23 +1,59 @@
-# Install rules for the manual page and README, and the Debian package built
-# from the same install tree with CPack (`cpack -G DEB` in a build directory).
+# Install rules for the manual pages and the documents, and the Debian
+# package built from the same install tree with CPack (`cpack -G DEB` in a
+# build directory).
 include(GNUInstallDirs)
 
-# Debian keeps manual pages compressed; -n leaves the name and time out of the
-# gzip header so the same page always gives the same bytes.
+# Debian keeps manual pages and changelogs compressed; -n leaves the name and
+# time out of the gzip header so the same file always gives the same bytes.
 find_program(DROPTUNE_GZIP gzip REQUIRED)
-set(droptune_man_source ${PROJECT_SOURCE_DIR}/man/droptune.1)
-set(droptune_man_gz ${PROJECT_BINARY_DIR}/man/droptune.1.gz)
-add_custom_command(
-  OUTPUT ${droptune_man_gz}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-  COMMAND ${DROPTUNE_GZIP} -9 -n -c ${droptune_man_source} > ${droptune_man_gz}
-  DEPENDS ${droptune_man_source}
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-add_custom_target(droptune_manpage ALL DEPENDS ${droptune_man_gz})
+function(droptune_gzip source target)
+  set(compressed ${PROJECT_BINARY_DIR}/${target})
+  get_filename_component(directory ${compressed} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+    COMMAND ${DROPTUNE_GZIP} -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing ${target}"
+    VERBATIM)
+  string(MAKE_C_IDENTIFIER ${target} name)
+  add_custom_target(droptune_gzip_${name} ALL DEPENDS ${compressed})
+endfunction()
 
-install(FILES ${droptune_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(DROPTUNE_COMMANDS droptune droptune-door)
+foreach(command IN LISTS DROPTUNE_COMMANDS)
+  droptune_gzip(${PROJECT_SOURCE_DIR}/man/${command}.1 man/${command}.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${command}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
+# The package's copyright file, in Debian's machine-readable form, made from
+# LICENSE so the two cannot differ.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+set(license_text "")
+set(copyright_holder "")
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(copyright_holder ${CMAKE_MATCH_1})
+  elseif(copyright_holder AND line STREQUAL "")
+    string(APPEND license_text " .\n")
+  elseif(copyright_holder)
+    string(APPEND license_text " ${line}\n")
+  endif()
+endforeach()
+string(REGEX REPLACE "^ \\.\n" "" license_text "${license_text}")
+file(WRITE ${PROJECT_BINARY_DIR}/doc/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: droptune\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: ${copyright_holder}\n"
+     "License: Expat\n"
+     "${license_text}")
+droptune_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog doc/changelog.gz)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/doc/copyright
+              ${PROJECT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME droptune)
@@ -29,7 +65,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "writes for a door program, realigns the lines after line 22 at the first\n"
     "line holding a date, applies the sysop's rewrite rules from DOORSYS.CFG and\n"
     "writes the file back in place, safely. It shows a banner and a progress row\n"
-    "on the terminal while it works.")
+    "on the terminal while it works.\n"
+    "\n"
+    "droptune-door runs it before a door from one line of the BBS's door setup,\n"
+    "showing nothing to the caller and logging one line per run.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ make libacl1-dev libattr1-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev tmux clang libclang-rt-14-dev
-               groff-base man-db dpkg-dev file strace)
+               groff-base man-db dpkg-dev file strace lintian mandoc bsdextrautils)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-test}" = test ]; then wanted+=("${test_packages[@]}"); fi
@@ -22,4 +22,5 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# --no-upgrade: only what is missing is installed; nothing else changes.
+"${sudo[@]}" apt-get install -y -q --no-install-recommends --no-upgrade "${missing[@]}"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build, unpacks it into a scratch
-# root and checks what a sysop gets: the binary rewrites an example node as
-# expected, and the manual page is where `man droptune` looks and lints clean.
+# root and checks what a sysop gets: lintian finds nothing to say, the
+# commands work on an example node, and each manual page is where `man` looks
+# and reads the same through groff and mandoc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/summary.sh
 bash scripts/install-deps.sh test
+
+commands=(droptune droptune-door)
 
 build=build/package
 # One check: counted, and on failure its description goes to standard error.
@@ -47,36 +50,78 @@ fi
 check "apt resolves the package's dependencies here" \
   grep -Eq '^Inst droptune |droptune is already the newest' <<<"$(apt-get -s install "./$deb" 2>&1)"
 
+# What a distribution checks first: no errors and no warnings.
+lintian_clean() {
+  local report
+  report=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v '^running with root privileges')
+  [ -z "$report" ] || { echo "$report" >&2; return 1; }
+}
+check "lintian reports nothing" lintian_clean
+
 # The files, and nothing the package should not carry.
-binary=$root/usr/bin/droptune
-page=$root/usr/share/man/man1/droptune.1.gz
-check "usr/bin/droptune is executable" test -x "$binary"
-check "usr/share/man/man1/droptune.1.gz is there" test -f "$page"
-unexpected=$(cd "$root" && find . -type f ! -path ./usr/bin/droptune \
-  ! -path ./usr/share/man/man1/droptune.1.gz ! -path ./usr/share/doc/droptune/README.md)
+doc=usr/share/doc/droptune
+wanted=("$doc/README.md" "$doc/copyright" "$doc/changelog.gz")
+for command in "${commands[@]}"; do
+  wanted+=("usr/bin/$command" "usr/share/man/man1/$command.1.gz")
+  check "usr/bin/$command is executable" test -x "$root/usr/bin/$command"
+done
+for file in "${wanted[@]}"; do check "the package holds $file" test -f "$root/$file"; done
+unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${wanted[@]}") || true)
 check "no unexpected files in the package: $unexpected" test -z "$unexpected"
+copyright_from_license() {
+  zcat -f "$root/$doc/copyright" | grep -q '^License: Expat$' &&
+    diff <(sed -n '/^Permission is hereby granted/,$p' LICENSE) \
+      <(sed -n '/^ Permission is hereby granted/,$p' "$root/$doc/copyright" | sed 's/^ //; s/^\.$//')
+}
+check "the copyright file carries the licence of LICENSE" copyright_from_license
+check "the changelog is for this version" \
+  grep -q "^droptune ($(field Version))" <(zcat "$root/$doc/changelog.gz")
 
 # `cmake --install` lays out the same files under any prefix.
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-check "cmake --install gives bin/droptune" test -x "$scratch/prefix/bin/droptune"
-check "cmake --install gives the manual page" test -f "$scratch/prefix/share/man/man1/droptune.1.gz"
+for command in "${commands[@]}"; do
+  check "cmake --install gives bin/$command" test -x "$scratch/prefix/bin/$command"
+  check "cmake --install gives the manual page of $command" \
+    test -f "$scratch/prefix/share/man/man1/$command.1.gz"
+done
 
-# The unpacked binary on a copy of the example node.
+# The unpacked binaries on a copy of the example node.
 node=$scratch/node
 mkdir "$node"
 cp examples/node/DOOR.SYS examples/node/DOORSYS.CFG "$node"/
 status=0
-(cd "$node" && "$binary" </dev/null >"$scratch/out" 2>"$scratch/err") || status=$?
+(cd "$node" && "$root/usr/bin/droptune" </dev/null >"$scratch/out" 2>"$scratch/err") || status=$?
 check "droptune exits with 0 on the example (status $status: $(cat "$scratch/err"))" \
   test "$status" -eq 0
 check "droptune writes nothing to standard error: $(cat "$scratch/err")" test ! -s "$scratch/err"
 check "the example is rewritten as expected" cmp -s "$node"/DOOR.SYS examples/node/DOOR.SYS.expected
 
-# The manual page: found by man in the unpacked tree, formats, lints clean.
-check "man finds the packaged page" \
-  test "$(man --manpath="$root/usr/share/man" -w droptune)" = "$page"
-formatted=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man-err") || true
-check "man -l formats the page quietly: $(cat "$scratch/man-err")" test ! -s "$scratch/man-err"
-check "the formatted page has its EXIT STATUS section" grep -q 'EXIT STATUS' <<<"$formatted"
-zcat "$page" | groff -t -man -ww -z 2>"$scratch/lint" || true
-check "groff formats the page without warnings: $(cat "$scratch/lint")" test ! -s "$scratch/lint"
+cp examples/node/DOOR.SYS "$node"/DOOR.SYS
+status=0
+(cd "$scratch" && "$root/usr/bin/droptune-door" --rules node/DOORSYS.CFG --log door.log node -- \
+  sh -c 'cp node/DOOR.SYS door-saw; exit 5' </dev/null >"$scratch/out" 2>"$scratch/err") || status=$?
+check "droptune-door passes the door's status through (status $status: $(cat "$scratch/err"))" \
+  test "$status" -eq 5
+check "the door found the example rewritten" cmp -s "$scratch/door-saw" examples/node/DOOR.SYS.expected
+check "droptune-door logs one line" test "$(wc -l <"$scratch/door.log")" -eq 1
+
+# The manual pages: found by man in the unpacked tree, quiet under groff's
+# and mandoc's checks, and the same words through both (mandoc, as BSD and
+# macOS man use it, drops what it cannot read).
+words() { tr -s ' \t\n' '\n\n\n'; }
+for command in "${commands[@]}"; do
+  page=$root/usr/share/man/man1/$command.1.gz
+  check "man finds the packaged page of $command" \
+    test "$(man --manpath="$root/usr/share/man" -w "$command")" = "$page"
+  formatted=$(MANWIDTH=80 man -l "$page" 2>"$scratch/man-err") || true
+  check "man -l formats $command.1 quietly: $(cat "$scratch/man-err")" test ! -s "$scratch/man-err"
+  check "$command.1 has its EXIT STATUS section" grep -q 'EXIT STATUS' <<<"$formatted"
+  zcat "$page" | groff -t -man -ww -z 2>"$scratch/lint" || true
+  check "groff formats $command.1 without warnings: $(cat "$scratch/lint")" test ! -s "$scratch/lint"
+  mandoc -T lint -W warning "$page" >"$scratch/lint" 2>&1 || true
+  check "mandoc finds nothing in $command.1: $(cat "$scratch/lint")" test ! -s "$scratch/lint"
+  zcat "$page" | groff -t -man -Tutf8 -rHY=0 -rcR=1 -P-cbu 2>/dev/null | words >"$scratch/groff"
+  mandoc -T utf8 "$page" | col -b | words >"$scratch/mandoc"
+  check "groff and mandoc give $command.1 the same words: $(diff "$scratch/groff" "$scratch/mandoc" | head -5)" \
+    cmp -s "$scratch/groff" "$scratch/mandoc"
+done
