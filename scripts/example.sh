@@ -14,8 +14,14 @@ trap 'rm -rf "$node"' EXIT
 cp examples/node/DOOR.SYS examples/node/DOORSYS.CFG "$node"/
 cp "$node"/DOOR.SYS "$node"/DOOR.SYS.before
 
+# On a terminal droptune shows its banner and progress row there; into a log
+# or a pipe its banner would only be raw escape sequences, so it is dropped.
 status=0
-(cd "$node" && "$OLDPWD"/build/example/src/droptune) || status=$?
+if [ -t 1 ]; then
+  (cd "$node" && "$OLDPWD"/build/example/src/droptune) || status=$?
+else
+  (cd "$node" && "$OLDPWD"/build/example/src/droptune >/dev/null) || status=$?
+fi
 echo
 echo "droptune exited with status $status. Changes to DOOR.SYS (line ends shown as ^M):"
 diff -u --label DOOR.SYS.before --label DOOR.SYS \
