@@ -21,7 +21,7 @@ check() {
 fail() { echo "test-package: $*" >&2; exit 1; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDROPTUNE_TESTS=OFF \
-  -DDROPTUNE_BENCHMARKS=OFF -DDROPTUNE_FUZZ=OFF >/dev/null
+  -DDROPTUNE_BENCHMARKS=OFF -DDROPTUNE_FUZZ=OFF -DDROPTUNE_STATIC=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/droptune_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
