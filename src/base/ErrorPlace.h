@@ -63,6 +63,10 @@ enum class ErrorPlace : int {
   kReplaceName = 100,
   kReplaceFlushDirectory = 101,
   kReplaceCopyAccess = 102,
+
+  // The lock of the drop file
+  kLockWait = 110,
+  kLockStatus = 111,
 };
 
 }  // namespace droptune

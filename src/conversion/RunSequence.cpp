@@ -14,6 +14,8 @@
 #include "conversion/FailureCause.h"
 #include "conversion/RuleFile.h"
 #include "platform/ByteSink.h"
+#include "textfile/FileLock.h"
+#include "textfile/FileName.h"
 #include "textfile/PathLookup.h"
 #include "textfile/TextLineReader.h"
 #include "textfile/TextLineWriter.h"
@@ -143,8 +145,19 @@ void concerning(const Line& file, Step&& step) {
 
 }  // namespace
 
-// Every reader and writer lives for one step, so at most one file is open.
+// Every reader and writer lives for one step, so besides the lock of the
+// drop file at most one file is open.
 void RunSequence::convert(const Line& path, Progress& progress) {
+  // Mended: runs at once on one drop file read it while another rewrote it
+  // in place, and wrote back lines that were nearly empty. Each run now
+  // holds the file from before its first read to after its last write.
+  // A name the reader refuses is left to it.
+  FileLock lock(files_);
+  if (!FileName::isBad(path) && !FileName::selectsConsole(path)) {
+    concerning(path, [&] {
+      lock.acquire(PathLookup(files_).resolve(path), ErrorPlace::kReaderOpenDropFile);
+    });
+  }
   DropFileTable table;
   Line found;
   DropFileTable::LoadReport loaded;

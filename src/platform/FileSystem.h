@@ -31,12 +31,22 @@ struct DirectoryEntry {
   EntryKind kind = EntryKind::kOther;  // after following a symbolic link
 };
 
+// Which file a name or a handle stands for: the same two numbers are the
+// same file.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileStatus {
   EntryKind kind = EntryKind::kOther;  // after following a symbolic link
   unsigned mode = 0;                   // permission bits
   unsigned owner = 0;
   unsigned group = 0;
   unsigned links = 1;                  // hard links to the file
+  FileIdentity identity;
   int error = 0;
 };
 
@@ -84,6 +94,14 @@ class FileSystem {
   // the file at `from`; 75 when the file cannot take them all.
   virtual int copyAccess(const std::string& from, FileHandle handle) = 0;
   virtual int close(FileHandle handle) = 0;
+  // Takes the exclusive lock of the open file, which other processes taking
+  // it wait for, and holds it until the handle is closed. Waits at most
+  // `waitLeft` milliseconds while another holds it, and takes the time
+  // waited off `waitLeft`; 70 when that ran out. 0 without a lock where the
+  // file system keeps none.
+  virtual int lock(FileHandle handle, int& waitLeft) = 0;
+  // The status of the open file.
+  virtual FileStatus statusOf(FileHandle handle) = 0;
 
   virtual FileStatus status(const std::string& path) = 0;
   virtual LinkResult readLink(const std::string& path) = 0;

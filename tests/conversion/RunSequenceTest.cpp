@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "base/Cp437.h"
@@ -35,7 +36,7 @@ TEST_F(RunTest, RewritesTheDropFileAndEndsWithDone) {
   EXPECT_TRUE(run.display.cursorVisible());
   EXPECT_EQ(run.console.bytes().size(), 2187u);
   EXPECT_EQ(run.errors.bytes(), "");
-  EXPECT_LE(run.files.maxOpenAtOnce(), 1);
+  EXPECT_LE(run.files.maxOpenAtOnce(), 2);  // the drop file's lock and one more
   EXPECT_EQ(run.files.openCount(), 0);
 }
 
@@ -264,6 +265,34 @@ TEST_F(RunTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {
   node();
   EXPECT_EQ(run.run("DOOR.SY?"), error::kBadFileName);
   EXPECT_EQ(run.files.contents("DOOR.SYS"), drop);
+}
+
+// Another run holds the drop file: this one waits, then reads the file the
+// other left (renamed over the one it first opened), or gives up with 70.
+TEST_F(RunTest, ARunWaitsForTheLockOfTheDropFile) {
+  auto other = gapLines();
+  other[0] = "WRITTEN BY THE RUN BEFORE";
+  for (bool heldTooLong : {false, true}) {
+    SCOPED_TRACE(heldTooLong ? "held past the wait" : "replaced while waiting");
+    InMemoryRun waiting;
+    waiting.display.setAttached(false);
+    waiting.files.addFile("DOOR.SYS", drop);
+    waiting.files.addFile("DOORSYS.CFG", "");
+    if (heldTooLong) {
+      waiting.files.holdLockElsewhere("DOOR.SYS");
+      EXPECT_EQ(waiting.run(), error::kWriteProtected);
+      EXPECT_TRUE(waiting.errors.bytes().starts_with("Error 70 at pgm-ctr: 110\n"));
+      EXPECT_EQ(waiting.files.contents("DOOR.SYS"), drop);
+    } else {
+      waiting.files.replaceWhileWaitingForLock("DOOR.SYS", joinLines(other));
+      EXPECT_EQ(waiting.run(), 0) << waiting.errors.bytes();
+      EXPECT_EQ(waiting.files.contents("DOOR.SYS"), rewrittenWithoutRules(other));
+      // The lock of the replaced file guards nothing: the new one is locked.
+      const auto& calls = waiting.files.history();
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "lock"), 2);
+    }
+    EXPECT_EQ(waiting.files.openCount(), 0);
+  }
 }
 
 TEST_F(RunTest, DiskFullWhileWritingKeepsTheOldDropFile) {

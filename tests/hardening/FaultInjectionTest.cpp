@@ -43,6 +43,8 @@ std::vector<int> refusalsOf(Op op) {
     return {kAccessDenied, kWriteProtected, kPathNotFound, kDiskFull, kMediaError};
   }
   if (op == Op::kFlushDirectory) return {kMediaError, kDiskNotReady, kBadHandle};
+  if (op == Op::kLock) return {kWriteProtected, kBadHandle, kOutOfMemory};
+  if (op == Op::kStatusOf) return {kBadHandle, kMediaError};
   if (op == Op::kRename)
     return {kAccessDenied, kWriteProtected, kAcrossDevices, kDiskFull, kMediaError};
   if (op == Op::kRemove) return {kAccessDenied, kWriteProtected, kMediaError};
@@ -169,7 +171,7 @@ void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault
   const std::string& said = run.errors.bytes();
   const std::string now = run.files.contents(scenario.dropPath);
   EXPECT_EQ(run.files.openCount(), 0);
-  EXPECT_LE(run.files.maxOpenAtOnce(), 1);
+  EXPECT_LE(run.files.maxOpenAtOnce(), 2);  // the drop file's lock and one more
   EXPECT_EQ(run.files.files(), clean.names);
   const bool gotOver = !fault.shortWrite && mayBeGotOver(fault.kind, fault.error);
   if (status == 0) {
@@ -245,13 +247,16 @@ TEST_P(DyingDiskTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
       for (int call = from; call <= calls + 20; ++call) run.files.failCall(call, error);
       const int status = run.run(scenario.tail);
       const std::string now = run.files.contents(scenario.dropPath);
-      const bool inPlace = from > renamed;
-      EXPECT_TRUE(now == kDrop || ((status == 0 || inPlace) && now == clean.rewritten));
+      const bool late = from > renamed;
+      EXPECT_TRUE(now == kDrop || ((status == 0 || late) && now == clean.rewritten));
       EXPECT_EQ(run.files.openCount(), 0);
       if (from <= named || from > renamed) {
         EXPECT_EQ(run.files.files(), clean.names);
       }
       const std::string& said = run.errors.bytes();
+      // Only the close of the drop file's lock comes after the last step
+      // that can fail the run; it was only read.
+      if (status == 0 && said.empty()) continue;
       EXPECT_TRUE(said.starts_with("Can't find DOOR.SYS in ")
                       ? said.find('\n') == said.size() - 1
                       : parseReport(said).has_value())

@@ -7,12 +7,6 @@
 namespace droptune::testing {
 namespace {
 
-std::string normal(std::string path) {
-  while (path.starts_with("./")) path.erase(0, 2);
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  return path == "." ? "" : path;
-}
-
 std::string parentOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash);
@@ -44,6 +38,8 @@ std::string_view opName(Op op) {
       "copyAttributes",
       "copyAccess",
       "close",
+      "lock",
+      "statusOf",
       "status",
       "readLink",
       "listDirectory",
@@ -56,9 +52,21 @@ std::string_view opName(Op op) {
 
 MemoryFileSystem::MemoryFileSystem() { directories_.insert(""); }
 
+std::string MemoryFileSystem::normal(std::string path) {
+  while (path.starts_with("./")) path.erase(0, 2);
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path == "." ? "" : path;
+}
+
+// A new file, with an identity of its own.
+MemoryFileSystem::File& MemoryFileSystem::made(const std::string& path, File file) {
+  file.id = nextId_++;
+  return files_[path] = std::move(file);
+}
+
 void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes,
                                unsigned mode) {
-  files_[normal(path)] = {bytes, mode};
+  made(normal(path), {bytes, mode});
 }
 
 void MemoryFileSystem::addDirectory(const std::string& path) { directories_.insert(normal(path)); }
@@ -155,6 +163,7 @@ bool MemoryFileSystem::directoryWritable(const std::string& path) const {
 OpenResult MemoryFileSystem::openHandle(const std::string& path, bool writable) {
   const FileHandle handle = nextHandle_++;
   open_[handle] = {path, writable, 0};
+  open_[handle].id = files_[path].id;
   maxOpen_ = std::max(maxOpen_, openCount());
   return {handle, 0};
 }
@@ -187,7 +196,7 @@ OpenResult MemoryFileSystem::createFile(const std::string& path) {
   const std::string real = follow(path);
   if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
   if (!files_.count(real) && !directoryWritable(real)) return {-1, error::kAccessDenied};
-  if (!files_.count(real)) files_[real] = {"", 0644};
+  if (!files_.count(real)) made(real, {"", 0644});
   return openHandle(real, true);
 }
 
@@ -196,7 +205,7 @@ OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
   const std::string real = normal(path);
   if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
   if (!directoryWritable(real) || files_.count(real)) return {-1, error::kAccessDenied};
-  files_[real] = {"", 0600};
+  made(real, {"", 0600});
   return openHandle(real, true);
 }
 
@@ -206,7 +215,7 @@ OpenResult MemoryFileSystem::createUnnamed(const std::string& directory) {
   if (!directories_.count(dir)) return {-1, error::kPathNotFound};
   if (!unnamedFiles_ || readOnlyDirectories_.count(dir)) return {-1, error::kAccessDenied};
   const FileHandle handle = nextHandle_;
-  files_[unnamedKey(handle)] = {"", 0600};
+  made(unnamedKey(handle), {"", 0600});
   OpenResult opened = openHandle(unnamedKey(handle), true);
   open_[handle].unnamed = true;
   return opened;
@@ -299,6 +308,40 @@ int MemoryFileSystem::close(FileHandle handle) {
   return known ? 0 : error::kBadHandle;
 }
 
+int MemoryFileSystem::lock(FileHandle handle, int& waitLeft) {
+  if (auto failed = begin(Op::kLock)) return *failed;
+  const OpenFile* file = handleFor(handle);
+  if (file == nullptr) return error::kBadHandle;
+  if (lockedElsewhere_.count(file->path)) {
+    waitLeft = 0;
+    return error::kWriteProtected;
+  }
+  const auto replaced = replacedWhileWaiting_.find(file->path);
+  if (replaced != replacedWhileWaiting_.end()) {
+    File renamedOver = files_[file->path];
+    renamedOver.bytes = replaced->second;
+    made(file->path, renamedOver);
+    replacedWhileWaiting_.erase(replaced);
+  }
+  return 0;
+}
+
+FileStatus MemoryFileSystem::statusOf(FileHandle handle) {
+  FileStatus result;
+  if (auto failed = begin(Op::kStatusOf)) {
+    result.error = *failed;
+    return result;
+  }
+  const OpenFile* file = handleFor(handle);
+  if (file == nullptr) {
+    result.error = error::kBadHandle;
+    return result;
+  }
+  result.kind = EntryKind::kFile;
+  result.identity = {0, file->id};
+  return result;
+}
+
 FileStatus MemoryFileSystem::status(const std::string& path) {
   FileStatus result;
   if (auto failed = begin(Op::kStatus, path)) {
@@ -312,6 +355,7 @@ FileStatus MemoryFileSystem::status(const std::string& path) {
   } else if (files_.count(real)) {
     result.kind = EntryKind::kFile;
     result.mode = files_[real].mode;
+    result.identity = {0, files_[real].id};
   } else {
     result.error = missing(real);
   }

@@ -20,8 +20,8 @@ namespace droptune::testing {
 // One operation of the FileSystem interface each.
 enum class Op {
   kOpenForReading, kOpenForWriting, kCreateFile, kCreateExclusive, kCreateUnnamed, kGiveName,
-  kReadAt, kWrite, kRewindAndCut, kFlush, kCopyAttributes, kCopyAccess, kClose, kStatus,
-  kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove,
+  kReadAt, kWrite, kRewindAndCut, kFlush, kCopyAttributes, kCopyAccess, kClose, kLock,
+  kStatusOf, kStatus, kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove,
 };
 
 // The operation's name as the interface spells it ("readAt").
@@ -46,6 +46,14 @@ class MemoryFileSystem : public FileSystem {
   // The access control list and extended attributes of a file, as one text;
   // `takeable` false: a new file cannot be given them (copyAccess gives 75).
   void setAccess(const std::string& path, const std::string& access, bool takeable = true);
+  // Another process holds the lock of the file at `path` for longer than
+  // any wait.
+  void holdLockElsewhere(const std::string& path) { lockedElsewhere_.insert(normal(path)); }
+  // While a run waits for the lock of the file at `path`, another one
+  // renames `bytes` over it, then lets go of the lock.
+  void replaceWhileWaitingForLock(const std::string& path, const std::string& bytes) {
+    replacedWhileWaiting_[normal(path)] = bytes;
+  }
   // A file system without unnamed files: createUnnamed is refused.
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
 
@@ -88,6 +96,8 @@ class MemoryFileSystem : public FileSystem {
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
   int copyAccess(const std::string& from, FileHandle handle) override;
   int close(FileHandle handle) override;
+  int lock(FileHandle handle, int& waitLeft) override;
+  FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
@@ -102,16 +112,20 @@ class MemoryFileSystem : public FileSystem {
     unsigned mode = 0644;
     std::string access = {};
     bool accessTakeable = true;
+    std::uint64_t id = 0;  // set when the file is made
   };
   struct OpenFile {
     std::string path;
     bool writable = false;
     std::size_t position = 0;
     bool unnamed = false;  // held under a name no listing shows
+    std::uint64_t id = 0;  // of the file opened, whatever the path names since
   };
 
   // Counts the call and gives the injected error for it, if any.
   std::optional<int> begin(Op op, const std::string& path = {}, const std::string& to = {});
+  static std::string normal(std::string path);
+  File& made(const std::string& path, File file);
   std::string follow(const std::string& path) const;
   int missing(const std::string& path) const;
   bool directoryWritable(const std::string& path) const;
@@ -135,6 +149,9 @@ class MemoryFileSystem : public FileSystem {
   int maxOpen_ = 0;
   int suffix_ = 0;
   bool unnamedFiles_ = true;
+  std::uint64_t nextId_ = 1;
+  std::set<std::string> lockedElsewhere_;
+  std::map<std::string, std::string> replacedWhileWaiting_;
 };
 
 }  // namespace droptune::testing

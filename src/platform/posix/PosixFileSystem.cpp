@@ -4,14 +4,19 @@
 #include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <exception>
 #include <random>
+#include <thread>
 
+#include "base/ErrorNumber.h"
 #include "platform/posix/ErrnoMapping.h"
 
 namespace droptune::posix {
@@ -63,6 +68,17 @@ EntryKind kindOf(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kFile;
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
   return EntryKind::kOther;
+}
+
+FileStatus statusFrom(const struct stat& st) {
+  FileStatus result;
+  result.kind = kindOf(st.st_mode);
+  result.mode = st.st_mode & 07777;
+  result.owner = st.st_uid;
+  result.group = st.st_gid;
+  result.links = static_cast<unsigned>(st.st_nlink);
+  result.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return result;
 }
 
 }  // namespace
@@ -210,19 +226,50 @@ int PosixFileSystem::close(FileHandle handle) {
   return ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
 }
 
+// flock, which holds across the whole file and goes with the handle, polled
+// with a growing pause: a blocking wait could not be bounded without a timer
+// signal of its own. File systems that keep no locks (or, on NFS, none on a
+// file opened for reading) run without one, as before.
+int PosixFileSystem::lock(FileHandle handle, int& waitLeft) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EINVAL || errno == ENOTSUP || errno == EBADF) return 0;
+    if (errno != EWOULDBLOCK) return lastError();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (waited.count() >= waitLeft) {
+      waitLeft = 0;
+      return error::kWriteProtected;  // a lock violation, as DOS says
+    }
+    std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(waitLeft) - waited));
+    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  waitLeft = std::max(0, waitLeft - static_cast<int>(waited.count()));
+  return 0;
+}
+
 FileStatus PosixFileSystem::status(const std::string& path) {
   struct stat st {};
-  FileStatus result;
   if (retrying([&] { return ::stat(hostPath(path).c_str(), &st); }) != 0) {
+    FileStatus result;
     result.error = failure(path);
     return result;
   }
-  result.kind = kindOf(st.st_mode);
-  result.mode = st.st_mode & 07777;
-  result.owner = st.st_uid;
-  result.group = st.st_gid;
-  result.links = static_cast<unsigned>(st.st_nlink);
-  return result;
+  return statusFrom(st);
+}
+
+FileStatus PosixFileSystem::statusOf(FileHandle handle) {
+  struct stat st {};
+  if (retrying([&] { return ::fstat(handle, &st); }) != 0) {
+    FileStatus result;
+    result.error = lastError();
+    return result;
+  }
+  return statusFrom(st);
 }
 
 LinkResult PosixFileSystem::readLink(const std::string& path) {

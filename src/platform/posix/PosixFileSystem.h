@@ -23,6 +23,8 @@ class PosixFileSystem : public FileSystem {
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
   int copyAccess(const std::string& from, FileHandle handle) override;
   int close(FileHandle handle) override;
+  int lock(FileHandle handle, int& waitLeft) override;
+  FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
