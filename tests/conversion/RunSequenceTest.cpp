@@ -150,7 +150,9 @@ TEST(RunCauseTest, EachKindOfFailureSaysWhatFailed) {
        },
        "node1/door.sys: no such file"},
       {"input/output error reading the rules", gap, "", tail,
-       [](MemoryFileSystem& files) { files.failNth(Op::kOpenForReading, 2, error::kMediaError); },
+       [](MemoryFileSystem& files) {  // after the drop file's lock and reader
+         files.failNth(Op::kOpenForReading, 3, error::kMediaError);
+       },
        "DOORSYS.CFG: an input/output error on the device"},
       {"directory gone before the write", gap, "", tail,
        [](MemoryFileSystem& files) { files.failNth(Op::kOpenForWriting, 1, error::kPathNotFound); },
@@ -288,8 +290,7 @@ TEST_F(RunTest, ARunWaitsForTheLockOfTheDropFile) {
       EXPECT_EQ(waiting.run(), 0) << waiting.errors.bytes();
       EXPECT_EQ(waiting.files.contents("DOOR.SYS"), rewrittenWithoutRules(other));
       // The lock of the replaced file guards nothing: the new one is locked.
-      const auto& calls = waiting.files.history();
-      EXPECT_EQ(std::count(calls.begin(), calls.end(), "lock"), 2);
+      EXPECT_EQ(waiting.files.count(Op::kLock), 2);
     }
     EXPECT_EQ(waiting.files.openCount(), 0);
   }
