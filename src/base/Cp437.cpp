@@ -57,8 +57,12 @@ constexpr std::array<char, 256> kUpper = [] {
 }  // namespace
 
 Line toUpperCp437(Line text) {
-  for (char& c : text) c = kUpper[static_cast<unsigned char>(c)];
+  upperCaseCp437(text);
   return text;
+}
+
+void upperCaseCp437(Line& text) {
+  for (char& c : text) c = kUpper[static_cast<unsigned char>(c)];
 }
 
 char32_t cp437ToUnicode(std::uint8_t byte) {

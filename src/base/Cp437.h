@@ -13,6 +13,8 @@ namespace droptune {
 // capitals; every other byte stays. The result has the same length; a text
 // handed over (a temporary) is upper-cased where it stands.
 Line toUpperCp437(Line text);
+// The same, in place.
+void upperCaseCp437(Line& text);
 
 // The Unicode code point CP437 shows for `byte`; bytes below 0x20 and 0x7F
 // give their CP437 pictures (0x01 is U+263A, 0x7F is U+2302), 0x00 a space.

@@ -23,11 +23,13 @@ struct Rule {
 // Fills `rule` from the next three lines; false when fewer than three are left.
 bool readRule(TextLineReader& reader, Rule& rule) {
   if (reader.atEnd()) return false;
-  rule.lineNumberText = reader.readLine();
+  reader.readLine(rule.lineNumberText);
   if (reader.atEnd()) return false;
-  rule.matchText = toUpperCp437(reader.readLine());
+  reader.readLine(rule.matchText);
+  upperCaseCp437(rule.matchText);
   if (reader.atEnd()) return false;
-  rule.replacementText = toUpperCp437(reader.readLine());
+  reader.readLine(rule.replacementText);
+  upperCaseCp437(rule.replacementText);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "textfile/TextLineReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -18,6 +19,14 @@ constexpr int kNoByte = -1;
 void appendByte(Line& line, int byte) {
   try {
     line += static_cast<char>(byte);
+  } catch (const std::bad_alloc&) {
+    throw RunError(error::kOutOfStringSpace, ErrorPlace::kReaderOutOfMemory);
+  }
+}
+
+void appendRun(Line& line, const char* bytes, std::size_t count) {
+  try {
+    line.append(bytes, count);
   } catch (const std::bad_alloc&) {
     throw RunError(error::kOutOfStringSpace, ErrorPlace::kReaderOutOfMemory);
   }
@@ -102,7 +111,7 @@ void TextLineReader::resumeAt(std::uint64_t offset) {
   atPhysicalEnd_ = false;
 }
 
-bool TextLineReader::atEnd() {
+bool TextLineReader::atEndOfBlocks() {
   requireOpen(ErrorPlace::kReaderAtEndNotOpen);
   const int next = peek(ErrorPlace::kReaderAtEndBlock);
   return next == kNoByte || next == kCtrlZ;
@@ -152,26 +161,67 @@ Line TextLineReader::readFirstLine() {
   return scanned;
 }
 
+// A run at a time rather than a byte at a time: each block (or what the
+// first line kept ahead) is searched for the line end and 0x1A, and the
+// bytes before them are appended at once. Blocks are read exactly when the
+// byte loop would read them.
 Line TextLineReader::readLine() {
+  Line line;
+  readLine(line);
+  return line;
+}
+
+void TextLineReader::readLineInRuns(Line& result) {
   requireOpen(ErrorPlace::kReaderNotOpen);
-  if (!formatKnown_) return readFirstLine();
+  if (!formatKnown_) {
+    result = readFirstLine();
+    return;
+  }
   const char lineEnd = format_ == TextFormat::kUnix ? '\n' : '\r';
-  Line result;
+  result.clear();
   for (;;) {
-    const int next = peek(ErrorPlace::kReaderNextBlock);
-    if (next == kNoByte || next == kCtrlZ) {
-      if (result.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
-      return result;
+    const char* run;
+    std::size_t available;
+    const bool fromAhead = aheadIndex_ < ahead_.size();
+    if (fromAhead) {
+      run = ahead_.data() + aheadIndex_;
+      available = ahead_.size() - aheadIndex_;
+    } else {
+      if (!fillIfUsedUp(ErrorPlace::kReaderNextBlock)) break;
+      run = block_.data() + nextIndex_;
+      available = static_cast<std::size_t>(blockLength_ - nextIndex_);
     }
-    advance();
-    if (next == lineEnd) {
-      if (next == '\r' && peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
-      return result;
-    }
-    if (result.size() == kMaxLineLength) {
+    const void* end = std::memchr(run, lineEnd, available);
+    std::size_t length = end == nullptr ? available : static_cast<std::size_t>(
+                                                          static_cast<const char*>(end) - run);
+    const void* ctrlZ = std::memchr(run, kCtrlZ, length);
+    const bool stopped = ctrlZ != nullptr;
+    if (stopped) length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - run);
+    if (length > kMaxLineLength - result.size()) {
       throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
     }
-    appendByte(result, next);
+    appendRun(result, run, length);
+    const bool ended = !stopped && end != nullptr;
+    skip(length + (ended ? 1 : 0), fromAhead);
+    if (stopped) break;
+    if (ended) {
+      if (lineEnd == '\r' && peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
+      return;
+    }
+  }
+  if (result.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
+}
+
+// Consumes `count` bytes of the current run.
+void TextLineReader::skip(std::size_t count, bool fromAhead) {
+  if (!fromAhead) {
+    nextIndex_ = static_cast<std::uint16_t>(nextIndex_ + count);
+    return;
+  }
+  aheadIndex_ += count;
+  if (aheadIndex_ == ahead_.size()) {
+    ahead_ = std::string();
+    aheadIndex_ = 0;
   }
 }
 

@@ -5,6 +5,7 @@
 // The first 0x1A ends the file wherever it stands.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/ErrorPlace.h"
@@ -28,10 +29,21 @@ class TextLineReader {
   // file does not exist, or the file system's refusal, at `place`.
   void open(const Line& name, ErrorPlace place = ErrorPlace::kReaderOpen);
   // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
-  bool atEnd();
+  bool atEnd() {
+    // The usual case without a call: the next byte waits in the block.
+    if (handle_ >= 0 && aheadIndex_ >= ahead_.size() && nextIndex_ < blockLength_) {
+      return block_[nextIndex_] == kEndOfFile;
+    }
+    return atEndOfBlocks();
+  }
   // The next line without its end. Raises 62 at the end, 15 for a line longer
   // than 32,750 bytes, 52 when closed. The first call learns the format.
   Line readLine();
+  // The same into `line`, whose storage is kept for the next line; on a
+  // failure its content is unspecified.
+  void readLine(Line& line) {
+    if (handle_ < 0 || !formatKnown_ || !takeLineWithinBlock(line)) readLineInRuns(line);
+  }
   // The file's format, known once the first line is read; a file from which
   // no line was read counts as DOS.
   TextFormat format() const { return format_; }
@@ -42,9 +54,38 @@ class TextLineReader {
   const std::string& path() const { return path_; }
 
  private:
+  static constexpr char kEndOfFile = 0x1A;
+
+  // The usual line, whole with its end inside the current block, taken in
+  // one step; false, with nothing consumed, for anything else.
+  bool takeLineWithinBlock(Line& line) {
+    if (aheadIndex_ < ahead_.size() || nextIndex_ >= blockLength_) return false;
+    const char lineEnd = format_ == TextFormat::kUnix ? '\n' : '\r';
+    const char* run = block_.data() + nextIndex_;
+    const auto available = static_cast<std::size_t>(blockLength_ - nextIndex_);
+    const void* end = std::memchr(run, lineEnd, available);
+    if (end == nullptr) return false;
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - run);
+    std::size_t taken = length + 1;
+    if (lineEnd == '\r') {
+      if (taken == available) return false;  // an LF may start the next block
+      if (run[taken] == '\n') ++taken;
+    }
+    if (std::memchr(run, kEndOfFile, length) != nullptr) return false;
+    // Within a block: far below the length limit. Not assign(): that one
+    // allows for overlapping bytes and costs several times more.
+    line.clear();
+    line.append(run, length);
+    nextIndex_ = static_cast<std::uint16_t>(nextIndex_ + taken);
+    return true;
+  }
+
+  bool atEndOfBlocks();
+  void readLineInRuns(Line& line);
   bool fillIfUsedUp(ErrorPlace place);
   int peek(ErrorPlace place);
   void advance();
+  void skip(std::size_t count, bool fromAhead);
   void resumeAt(std::uint64_t offset);
   Line readFirstLine();
   void requireOpen(ErrorPlace place) const;

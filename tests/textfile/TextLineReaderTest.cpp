@@ -42,6 +42,7 @@ TEST(TextLineReaderTest, SplitsLinesByTheFormatOfTheFile) {
       {"lone cr", "one\rtwo", {"one", "two"}, dos},
       {"cr cr lf", "one\r\r\ntwo\r\n", {"one", "", "two"}, dos},
       {"last line without end", "a\r\nlast", {"a", "last"}, dos},
+      {"long line, then short ones", "abcdef\r\nab\r\n\r\nx", {"abcdef", "ab", "", "x"}, dos},
       {"ctrl-z ends the file", "a\r\n\x1A" "b\r\n", {"a"}, dos},
       {"ctrl-z inside a line", "ab\x1A" "cd\r\n", {"ab"}, dos},
       {"starts with ctrl-z", "\x1A" "a\r\n", {}, dos},
@@ -68,6 +69,18 @@ TEST(TextLineReaderTest, SplitsLinesByTheFormatOfTheFile) {
     while (!reader.atEnd()) lines.push_back(reader.readLine());
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(reader.format(), c.format);
+
+    // Into one string kept from line to line: nothing of a longer line
+    // before may stay behind.
+    TextLineReader reusing(files);
+    reusing.open("F");
+    std::vector<Line> reused;
+    Line line = "left over from before";
+    while (!reusing.atEnd()) {
+      reusing.readLine(line);
+      reused.push_back(line);
+    }
+    EXPECT_EQ(reused, c.lines);
   }
 }
 
