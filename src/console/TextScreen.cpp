@@ -115,6 +115,8 @@ int TextScreen::cursorColumn() const { return cursorColumn_; }
 
 void TextScreen::pause(double seconds) {
   check(seconds >= 0.0 && seconds <= kLongestPause, ErrorPlace::kScreenPause);
+  // What rounds to no tick (the run's 0.02 seconds) is done without rounding.
+  if (seconds * TickClock::kTicksPerSecond < 0.5) return;
   const auto wanted =
       static_cast<std::uint32_t>(std::llround(seconds * TickClock::kTicksPerSecond));
   if (wanted == 0) return;

@@ -199,6 +199,12 @@ std::int16_t toSlotIndex(double value) {
   if (!(std::fabs(value) < 65536.0)) {
     throw RunError(error::kOverflow, ErrorPlace::kRuleSlotIndex);
   }
+  // A whole number is exact in single precision below 65536: nothing to round.
+  const auto integral = static_cast<std::int32_t>(value);
+  if (integral == value && integral >= std::numeric_limits<std::int16_t>::min() &&
+      integral <= std::numeric_limits<std::int16_t>::max()) {
+    return static_cast<std::int16_t>(integral);
+  }
   const double whole = roundHalfEven(static_cast<float>(value));
   if (whole < std::numeric_limits<std::int16_t>::min() ||
       whole > std::numeric_limits<std::int16_t>::max()) {
