@@ -1,6 +1,10 @@
 #include "base/Cp437.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <string>
 
 namespace droptune {
 namespace {
@@ -34,6 +38,34 @@ TEST(Cp437Test, UnicodeFormsOfGlyphsAndControlBytes) {
     SCOPED_TRACE(c.byte);
     EXPECT_EQ(cp437ToUtf8(static_cast<std::uint8_t>(c.byte)), c.utf8);
   }
+}
+
+// The C library's own IBM437 mapping is the reference for the upper half.
+TEST(Cp437Test, UpperHalfMatchesTheCLibrarysIbm437) {
+  const iconv_t convert = iconv_open("UTF-8", "IBM437");
+  ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1)) << "no IBM437 conversion here";
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    SCOPED_TRACE(b);
+    char in = static_cast<char>(b);
+    char out[8] = {};
+    char* from = &in;
+    char* to = out;
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    ASSERT_NE(iconv(convert, &from, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1));
+    EXPECT_EQ(cp437ToUtf8(static_cast<std::uint8_t>(b)), std::string(out, to));
+  }
+  iconv_close(convert);
+}
+
+// The C library maps the low bytes to controls; CP437 shows them as these.
+TEST(Cp437Test, ControlBytesShowTheirPictures) {
+  const std::string pictures =
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+  std::string shown;
+  for (int b = 0x00; b < 0x20; ++b) shown += cp437ToUtf8(static_cast<std::uint8_t>(b));
+  EXPECT_EQ(shown, pictures);
+  EXPECT_EQ(cp437ToUtf8(0x7F), "⌂");
 }
 
 }  // namespace
