@@ -374,6 +374,7 @@ int MemoryFileSystem::listDirectory(const std::string& path,
   if (auto failed = begin(Op::kListDirectory, path)) return *failed;
   const std::string dir = follow(path);
   if (!directories_.count(dir)) return missing(dir);
+  const std::size_t before = entries.size();
   auto inDir = [&](const std::string& name) { return !name.empty() && parentOf(name) == dir; };
   for (const auto& [name, file] : files_) {
     if (inDir(name)) entries.push_back({nameOf(name), EntryKind::kFile});
@@ -389,6 +390,10 @@ int MemoryFileSystem::listDirectory(const std::string& path,
                                                       : EntryKind::kOther;
     entries.push_back({nameOf(name), kind});
   }
+  // A real directory promises no order; reverse byte order shows code that
+  // counts on one.
+  std::sort(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name > b.name; });
   return 0;
 }
 

@@ -3,8 +3,8 @@
 // the calls made and a count per operation, and can be told to fail a call
 // of an operation (the Nth write, the first rename, every flush) or the Nth
 // call of all, to take fewer bytes than a write hands it, and to cap the size
-// of reads. Paths are relative to one current directory; "/" separates
-// directories.
+// of reads. Directories list their entries in reverse byte order. Paths are
+// relative to one current directory; "/" separates directories.
 #include <map>
 #include <optional>
 #include <set>
