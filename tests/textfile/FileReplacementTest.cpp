@@ -138,14 +138,16 @@ TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   {
     TextLineWriter writer(files, interrupts, "node/DOOR.SYS");
     writer.writeLine("new");
-    files.shortWrite(1, 2);
+    files.shortWrite(1, 2);     // the new content
+    files.shortWrite(2, 50000);  // the original put back: the rest needs another write
     EXPECT_EQ(errorOf([&] { writer.close(); }), error::kDiskFull);
   }
   EXPECT_EQ(files.contents("node/DOOR.SYS"), original);
   EXPECT_EQ(files.openCount(), 0);
   // Held through the put-back too: the file is whole before an interrupt acts.
   EXPECT_THAT(interrupts.trace(),
-              ::testing::EndsWith("hold, rewindAndCut, write, rewindAndCut, write, close, allow"));
+              ::testing::EndsWith("hold, rewindAndCut, write, rewindAndCut, write, write, close, "
+                                  "allow"));
 }
 
 // Unnamed, the new file needs no watching until it gets its name just
