@@ -120,7 +120,7 @@ void checkRewritten(const std::string& bytes, bool unix) {
 // A detached run says what happened on standard error: the message as one
 // line, or the report and its cause.
 void checkSaid(const std::string& said, int status) {
-  if (status == RunSequence::kMissingDropFileStatus &&
+  if (status == error::kFileNotFound &&
       said.starts_with("Can't find DOOR.SYS in ")) {
     require(said.find('\n') == said.size() - 1, "the message is one line");
     return;

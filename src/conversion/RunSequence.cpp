@@ -190,7 +190,7 @@ int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& pro
     for (const Line& piece : pieces) text += piece;
     errors_.write(plainLine(text));
   }
-  return kMissingDropFileStatus;
+  return error::kFileNotFound;
 }
 
 int RunSequence::reportRunError(const RunError& failure) {

@@ -20,8 +20,6 @@ class TextScreen;
 
 class RunSequence {
  public:
-  static constexpr int kMissingDropFileStatus = 53;
-
   // `console` is standard output (the console device); `errors` receives the
   // message, or the report and its cause, as plain lines when no terminal is
   // attached.

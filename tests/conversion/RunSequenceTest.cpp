@@ -62,7 +62,7 @@ TEST_F(RunTest, MissingDropFileShowsTheMessageAndEndsWith53) {
     InMemoryRun fresh;
     if (c.tail == "DOOR.SYS ") fresh.files.addFile("DOOR.SYS", drop);
     fresh.files.addFile("DOORSYS.CFG", "");
-    EXPECT_EQ(fresh.run(c.tail), RunSequence::kMissingDropFileStatus);
+    EXPECT_EQ(fresh.run(c.tail), error::kFileNotFound);
     EXPECT_EQ(fresh.display.rowText(19).substr(4, 23), "Can't find DOOR.SYS in ");
     EXPECT_EQ(fresh.errors.bytes(), "");
     for (const Op op : {Op::kOpenForReading, Op::kOpenForWriting, Op::kCreateFile,

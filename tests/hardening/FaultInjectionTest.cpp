@@ -182,7 +182,7 @@ void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault
   }
   EXPECT_EQ(now, afterCommit(fault.kind) ? clean.rewritten : kDrop);
   if (said.starts_with("Can't find DOOR.SYS in ")) {
-    EXPECT_EQ(status, RunSequence::kMissingDropFileStatus);
+    EXPECT_EQ(status, error::kFileNotFound);
     EXPECT_LT(fault.call, clean.firstOpen) << "missing-file message after the check";
     return;
   }
