@@ -25,9 +25,7 @@ DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& 
     progress.mark(Progress::kBlock);
     progress.pause();
   }
-  // Mended: the anchor is sought on lines 23 to 27 only. Further on, the
-  // first "/" is a later field (a scan date, a comment, a path), and taking
-  // it as the date moved every field after it into the wrong line.
+  // Lines 23 to 27 only: a "/" further on is a later field, not the date.
   std::array<Line, kLastAnchorLine - kFirstAnchorLine + 1> window;
   int windowLines = 0;
   LoadReport report;

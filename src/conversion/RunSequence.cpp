@@ -148,11 +148,9 @@ void concerning(const Line& file, Step&& step) {
 // Every reader and writer lives for one step, so besides the lock of the
 // drop file at most one file is open.
 void RunSequence::convert(const Line& path, Progress& progress) {
-  // Mended: runs at once on one drop file read it while another rewrote it
-  // in place, and wrote back lines that were nearly empty. Each run now
-  // holds the file from before its first read to after its last write.
-  // A name the reader refuses is left to it.
+  // Held from the first read to the last write: runs at once must not mix.
   FileLock lock(files_);
+  // A name the reader refuses is left to it.
   if (!FileName::isBad(path) && !FileName::selectsConsole(path)) {
     concerning(path, [&] {
       lock.acquire(PathLookup(files_).resolve(path), ErrorPlace::kReaderOpenDropFile);
@@ -171,9 +169,7 @@ void RunSequence::convert(const Line& path, Progress& progress) {
   concerning(ruleFile_, [&] { RuleFile(files_, ruleFile_).applyTo(table, progress); });
   concerning(path, [&] {
     // The drop file keeps its old content until the new one is complete.
-    // Mended: it is written where it was found. Looked up a second time, a
-    // failing directory listing left the name as typed, and a file of that
-    // spelling was created beside the drop file, which stayed as it was.
+    // Written where it was found: a second lookup could land beside it.
     TextLineWriter writer(files_, interrupts_, found);
     // Doors on Unix read LF line ends; a CR would stay on every field.
     writer.setFormat(loaded.format);

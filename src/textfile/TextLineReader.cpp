@@ -117,8 +117,7 @@ bool TextLineReader::atEndOfBlocks() {
   return next == kNoByte || next == kCtrlZ;
 }
 
-// Host adaptation: a file holding an LF and no CR before its end is a Unix
-// file. Until a CR or the end turns up, the first line is read as DOS reads
+// A file holding an LF and no CR before its end is a Unix file. Until a CR or the end turns up, the first line is read as DOS reads
 // it (up to the first CR); the bytes after the first LF are kept, up to a
 // line's length, to become the next lines of a Unix file. Past that length
 // only a CR still matters, and a Unix file is read again from there.

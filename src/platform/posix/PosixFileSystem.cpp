@@ -96,8 +96,7 @@ OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
     ::close(fd);
     return {-1, errorNumberFor(EISDIR)};
   }
-  // Mended: a failing F_GETFL gave -1, every flag, so O_DIRECT and O_APPEND
-  // were set and every write of an in-place rewrite failed.
+  // -1 from a failing F_GETFL would set every flag, O_APPEND and O_DIRECT too.
   const int mode = retrying([&] { return ::fcntl(fd, F_GETFL); });
   if (mode < 0 || retrying([&] { return ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK); }) < 0) {
     return closedAfter(fd);

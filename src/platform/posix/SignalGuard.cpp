@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace droptune::posix {
 namespace {
@@ -20,11 +21,11 @@ std::atomic<int> activePath{-1};
 std::atomic<int> terminalDescriptor{-1};
 char terminalRestore[kRestoreCapacity];
 std::size_t terminalRestoreLength = 0;
-struct sigaction previous[3];
+struct sigaction previous[std::size(kSignals)];
 // Signals that would end the run in the middle of a write: ignored, the
 // write fails instead and the run reports or carries on.
 constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
-struct sigaction previousIgnored[2];
+struct sigaction previousIgnored[std::size(kIgnored)];
 
 void onSignal(int signalNumber) {
   const int path = activePath.load();
@@ -49,24 +50,24 @@ SignalGuard::SignalGuard() {
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigfillset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     sigaction(kSignals[i], &action, &previous[i]);
     // A signal the caller ignores (nohup, a background job) stays ignored.
     if (previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous[i], nullptr);
   }
-  // Mended: under a file-size limit (ulimit -f) SIGXFSZ killed the process
-  // in the middle of a write, leaving the temporary file behind; the write
-  // now fails (EFBIG) and the run reports a full disk. A closed pipe on
-  // standard output (SIGPIPE) ended the run during the banner, whose writes
-  // report nothing.
+  // A write past a file-size limit or into a closed pipe fails and is reported.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  for (int i = 0; i < 2; ++i) sigaction(kIgnored[i], &ignore, &previousIgnored[i]);
+  for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
+    sigaction(kIgnored[i], &ignore, &previousIgnored[i]);
+  }
 }
 
 SignalGuard::~SignalGuard() {
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
-  for (int i = 0; i < 2; ++i) sigaction(kIgnored[i], &previousIgnored[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
+    sigaction(kIgnored[i], &previousIgnored[i], nullptr);
+  }
   activePath.store(-1);
   terminalDescriptor.store(-1);
 }

@@ -35,8 +35,7 @@ StandardOutput::StandardOutput(int fd, bool translateGlyphs)
     : fd_(fd), translateGlyphs_(translateGlyphs) {}
 
 void StandardOutput::write(std::string_view bytes) {
-  // Host adaptation: a UTF-8 terminal would show the raw CP437 bytes as
-  // invalid text, so it gets their Unicode forms instead.
+  // A UTF-8 terminal would show the raw CP437 bytes as invalid text.
   if (translateGlyphs_) {
     writeAll(forUtf8Terminal(bytes));
   } else {
