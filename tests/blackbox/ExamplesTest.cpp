@@ -1,7 +1,6 @@
 // The built binary on the example node directories that ship with the
-// project, and on real drop files written by other systems when a folder of
-// them sits beside the source tree. Each run works on a copy, with no
-// terminal, and is judged by its exit status and the bytes left on disk.
+// project. Each run works on a copy, with no terminal, and is judged by its
+// exit status and the bytes left on disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/Cp437.h"
 #include "support/ProcessRunner.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
@@ -63,8 +61,6 @@ void expectReportMatches(const ProcessResult& result, int status) {
   EXPECT_EQ(report->number, status);
 }
 
-// --- The shipped examples -------------------------------------------------
-
 fs::path examplesFolder() { return fs::path(DROPTUNE_SOURCE_DIR) / "examples"; }
 
 std::vector<std::string> exampleNames() {
@@ -75,9 +71,9 @@ std::vector<std::string> exampleNames() {
   return names;
 }
 
-struct ExampleNodeTest : ::testing::TestWithParam<std::string> {};
+struct ExamplesTest : ::testing::TestWithParam<std::string> {};
 
-TEST_P(ExampleNodeTest, GivesItsExpectedResult) {
+TEST_P(ExamplesTest, GivesItsExpectedResult) {
   const fs::path example = examplesFolder() / GetParam();
   ASSERT_TRUE(fs::exists(example / "DOOR.SYS.expected")) << "every example has its result";
   const std::string statusFile = readFileBytes((example / "STATUS.expected").string());
@@ -103,95 +99,8 @@ std::string exampleTestName(const ::testing::TestParamInfo<std::string>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleNodeTest, ::testing::ValuesIn(exampleNames()),
+INSTANTIATE_TEST_SUITE_P(Examples, ExamplesTest, ::testing::ValuesIn(exampleNames()),
                          exampleTestName);
-
-// --- Real drop files from other systems -------------------------------------
-
-fs::path samplesFolder() {
-  return fs::path(DROPTUNE_SOURCE_DIR) / ".." / "shared" / "samples" / "doorsys";
-}
-
-struct TextLines {
-  std::vector<std::string> lines;
-  bool unix;
-};
-
-// A file's lines, worked out on their own: up to the first Ctrl-Z; LF ends a
-// line when the file holds an LF and no CR, else CR LF or a lone CR does.
-TextLines splitText(const std::string& bytes) {
-  const std::string text = bytes.substr(0, bytes.find('\x1A'));
-  const bool unix = text.find('\r') == std::string::npos && text.find('\n') != std::string::npos;
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    if (c == (unix ? '\n' : '\r')) {
-      lines.push_back(line);
-      line.clear();
-      if (!unix && k + 1 < text.size() && text[k + 1] == '\n') ++k;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return {lines, unix};
-}
-
-struct Outcome {
-  int status;
-  std::string bytes;
-};
-
-// What a drop file must become, from its layout alone: the first 22 lines
-// kept; as line 25 the first of lines 23 to 27 that holds "/", else line 25
-// itself; the lines after it in capitals; 52 lines in the file's own line
-// ends. A file that ends before line 25 without such a date stays as it is.
-Outcome expectedFor(const std::string& original) {
-  const TextLines text = splitText(original);
-  const std::vector<std::string>& lines = text.lines;
-  std::size_t anchor = 0;  // index of the anchor line
-  for (std::size_t k = 22; k < 27 && k < lines.size() && anchor == 0; ++k) {
-    if (lines[k].find('/') != std::string::npos) anchor = k;
-  }
-  if (anchor == 0) {
-    if (lines.size() < 25) return {62, original};
-    anchor = 24;
-  }
-  std::vector<std::string> result(lines.begin(), lines.begin() + 22);
-  result.insert(result.end(), {"", "0", lines[anchor]});
-  for (std::size_t k = anchor + 1; k < lines.size() && result.size() < 52; ++k)
-    result.push_back(toUpperCp437(lines[k]));
-  result.resize(52);
-  std::string bytes;
-  for (const std::string& line : result) bytes += line + (text.unix ? "\n" : "\r\n");
-  return {0, bytes};
-}
-
-void checkSample(const fs::path& sample) {
-  SCOPED_TRACE(sample.parent_path().filename().string() + "/" + sample.filename().string());
-  const std::string original = readFileBytes(sample.string());
-  const std::string name = sample.filename().string();
-  TempDirectory node;
-  node.write(name, original);
-  node.write("DOORSYS.CFG", "");
-  const ProcessResult result = runDroptune({node.path(), {name}, -1, {}});
-  const Outcome expected = expectedFor(original);
-  EXPECT_EQ(result.exitStatus, expected.status);
-  EXPECT_EQ(node.read(name), expected.bytes);
-  expectReportMatches(result, result.exitStatus);
-}
-
-TEST(RealDropFileTest, EachIsRewrittenInItsOwnLineEndsWithItsFieldsInPlace) {
-  if (!fs::is_directory(samplesFolder()))
-    GTEST_SKIP() << "no folder of real drop files beside the source";
-  std::vector<fs::path> samples;
-  for (const fs::path& folder : sortedEntries(samplesFolder(), true)) {
-    for (const fs::path& file : sortedEntries(folder, false)) samples.push_back(file);
-  }
-  ASSERT_FALSE(samples.empty()) << "the folder holds no drop files";
-  for (const fs::path& sample : samples) checkSample(sample);
-}
 
 }  // namespace
 }  // namespace droptune

@@ -17,7 +17,7 @@ namespace {
 
 using namespace droptune::testing;
 
-struct TableTest : ::testing::Test {
+struct DropFileTableTest : ::testing::Test {
   MemoryFileSystem files;
   RecordingInterrupts interrupts;
   RecordingProgress progress;
@@ -40,7 +40,7 @@ struct TableTest : ::testing::Test {
 
 std::string blocks(int count) { return std::string(count, Progress::kBlock); }
 
-TEST_F(TableTest, RealignsAtLine25AndUpperCasesTheRest) {
+TEST_F(DropFileTableTest, RealignsAtLine25AndUpperCasesTheRest) {
   auto lines = gapLines();
   lines[22] = "abc";  // line 23
   lines[23] = "7";    // line 24
@@ -54,7 +54,7 @@ TEST_F(TableTest, RealignsAtLine25AndUpperCasesTheRest) {
   EXPECT_EQ(save(), joinLines(expected));
 }
 
-TEST_F(TableTest, AnchorInLine23ShiftsTheRestDown) {
+TEST_F(DropFileTableTest, AnchorInLine23ShiftsTheRestDown) {
   auto lines = numberedLines(52);
   lines[22] = "01/01/99";
   load(joinLines(lines));
@@ -65,7 +65,7 @@ TEST_F(TableTest, AnchorInLine23ShiftsTheRestDown) {
   EXPECT_EQ(table.line(52), "L50");  // file lines 51 and 52 are never read
 }
 
-TEST_F(TableTest, AnchorInLine27DropsTheLinesBetween) {
+TEST_F(DropFileTableTest, AnchorInLine27DropsTheLinesBetween) {
   auto lines = numberedLines(52);
   lines[26] = "a/b";
   load(joinLines(lines));
@@ -76,7 +76,7 @@ TEST_F(TableTest, AnchorInLine27DropsTheLinesBetween) {
   EXPECT_EQ(table.line(52), "");
 }
 
-TEST_F(TableTest, LinesAfterSlot52AreIgnored) {
+TEST_F(DropFileTableTest, LinesAfterSlot52AreIgnored) {
   auto lines = gapLines();
   lines.push_back("L53");
   load(joinLines(lines));
@@ -86,7 +86,7 @@ TEST_F(TableTest, LinesAfterSlot52AreIgnored) {
   EXPECT_EQ(save(), joinLines(expected));
 }
 
-TEST_F(TableTest, CtrlZInsideLine30LeavesTheLaterSlotsEmpty) {
+TEST_F(DropFileTableTest, CtrlZInsideLine30LeavesTheLaterSlotsEmpty) {
   auto lines = gapLines();
   lines[29] = "ab\x1A" "cd";
   load(joinLines(lines));
@@ -98,7 +98,7 @@ TEST_F(TableTest, CtrlZInsideLine30LeavesTheLaterSlotsEmpty) {
 
 // Slot 25 holds the anchor line and slot 25 + i the file's line anchor + i,
 // in capitals; lines 23 and 24 are "" and "0" whatever the file holds.
-TEST_F(TableTest, AnchorWindowAndKeptLayout) {
+TEST_F(DropFileTableTest, AnchorWindowAndKeptLayout) {
   struct Case {
     const char* what;
     int lines;
@@ -148,7 +148,7 @@ TEST_F(TableTest, AnchorWindowAndKeptLayout) {
   }
 }
 
-TEST_F(TableTest, FileEndingBeforeLine25WithoutADateRaises62) {
+TEST_F(DropFileTableTest, FileEndingBeforeLine25WithoutADateRaises62) {
   const std::string cases[] = {
       "",
       "\x1A" + joinLines(gapLines()),
@@ -169,7 +169,7 @@ TEST_F(TableTest, FileEndingBeforeLine25WithoutADateRaises62) {
   }
 }
 
-TEST_F(TableTest, ReportsAUnixFileAndSavesItWithLfEnds) {
+TEST_F(DropFileTableTest, ReportsAUnixFileAndSavesItWithLfEnds) {
   auto lines = gapLines();
   files.addFile("DOOR.SYS", joinLines(lines, "\n"));
   TextLineReader reader(files);
@@ -185,7 +185,7 @@ TEST_F(TableTest, ReportsAUnixFileAndSavesItWithLfEnds) {
   EXPECT_EQ(files.contents("OUT"), joinLines(lines, "\n"));
 }
 
-TEST_F(TableTest, LoadMarks22BlocksAndSaveMarksWhileTheRowHasRoom) {
+TEST_F(DropFileTableTest, LoadMarks22BlocksAndSaveMarksWhileTheRowHasRoom) {
   load(joinLines(gapLines()));
   EXPECT_EQ(progress.marks(), blocks(22));
   EXPECT_EQ(progress.pauses(), 22);
@@ -194,14 +194,14 @@ TEST_F(TableTest, LoadMarks22BlocksAndSaveMarksWhileTheRowHasRoom) {
   EXPECT_EQ(progress.pauses(), 22 + 52);
 }
 
-TEST_F(TableTest, SaveStopsMarkingAtColumn80) {
+TEST_F(DropFileTableTest, SaveStopsMarkingAtColumn80) {
   progress = RecordingProgress(75);
   save();
   EXPECT_EQ(progress.marks(), blocks(5));  // columns 75 to 79
   EXPECT_EQ(progress.pauses(), 52);
 }
 
-TEST_F(TableTest, IndexesOutsideTheTableRaise9) {
+TEST_F(DropFileTableTest, IndexesOutsideTheTableRaise9) {
   EXPECT_EQ(table.line(0), "");
   table.setLine(0, "zero");
   EXPECT_EQ(table.line(0), "zero");

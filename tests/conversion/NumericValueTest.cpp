@@ -114,7 +114,7 @@ struct IndexCase {
   std::optional<int> expected;  // none: raises 6
 };
 
-TEST(SlotIndexTest, RoundsThroughSingleThenToEven) {
+TEST(NumericValueTest, RoundsThroughSingleThenToEven) {
   const IndexCase cases[] = {
       {0, 0}, {-0.0, 0}, {1e-300, 0}, {7, 7}, {52.5, 52}, {26, 26},
       {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},

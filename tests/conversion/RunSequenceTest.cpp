@@ -16,7 +16,7 @@ namespace {
 
 using namespace droptune::testing;
 
-struct RunTest : ::testing::Test {
+struct RunSequenceTest : ::testing::Test {
   InMemoryRun run;
   const std::string drop = joinLines(gapLines());
 
@@ -26,7 +26,7 @@ struct RunTest : ::testing::Test {
   }
 };
 
-TEST_F(RunTest, RewritesTheDropFileAndEndsWithDone) {
+TEST_F(RunSequenceTest, RewritesTheDropFileAndEndsWithDone) {
   node();
   EXPECT_EQ(run.run(), 0);
   EXPECT_EQ(run.files.contents("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
@@ -40,7 +40,7 @@ TEST_F(RunTest, RewritesTheDropFileAndEndsWithDone) {
   EXPECT_EQ(run.files.openCount(), 0);
 }
 
-TEST_F(RunTest, TakesThePathFromTheTailWithoutLeadingBlanks) {
+TEST_F(RunSequenceTest, TakesThePathFromTheTailWithoutLeadingBlanks) {
   run.files.addDirectory("Node1");
   node("Node1/DOOR.SYS");
   EXPECT_EQ(run.run("   node1/door.sys"), 0);
@@ -48,7 +48,7 @@ TEST_F(RunTest, TakesThePathFromTheTailWithoutLeadingBlanks) {
   EXPECT_EQ(run.files.files(), (std::vector<std::string>{"DOORSYS.CFG", "Node1/DOOR.SYS"}));
 }
 
-TEST_F(RunTest, MissingDropFileShowsTheMessageAndEndsWith53) {
+TEST_F(RunSequenceTest, MissingDropFileShowsTheMessageAndEndsWith53) {
   struct Case {
     std::string tail;
     std::string message;
@@ -72,7 +72,7 @@ TEST_F(RunTest, MissingDropFileShowsTheMessageAndEndsWith53) {
   }
 }
 
-TEST_F(RunTest, WithoutATerminalReportsGoToStandardError) {
+TEST_F(RunSequenceTest, WithoutATerminalReportsGoToStandardError) {
   run.display.setAttached(false);
   EXPECT_EQ(run.run(), 53);
   EXPECT_EQ(run.errors.bytes(), "Can't find DOOR.SYS in this Directory... Terminating..\n");
@@ -111,7 +111,7 @@ TEST_F(RunTest, WithoutATerminalReportsGoToStandardError) {
 
 // Without a terminal the report is followed by its cause in plain words,
 // naming the file (as typed) and the rule where there is one.
-TEST(RunCauseTest, EachKindOfFailureSaysWhatFailed) {
+TEST_F(RunSequenceTest, EachKindOfFailureSaysWhatFailed) {
   const std::string gap = joinLines(gapLines());
   const std::string tail = " node1/door.sys";
   const std::string longLine = std::string(kMaxLineLength + 1, 'x');
@@ -175,7 +175,7 @@ TEST(RunCauseTest, EachKindOfFailureSaysWhatFailed) {
   }
 }
 
-TEST_F(RunTest, RunErrorIsReportedOnTheNextRowInLightGrey) {
+TEST_F(RunSequenceTest, RunErrorIsReportedOnTheNextRowInLightGrey) {
   run.files.addFile("DOOR.SYS", drop);
   EXPECT_EQ(run.run(), error::kFileNotFound);  // no rule file
   EXPECT_EQ(run.display.rowText(20).substr(0, 23), "Error 53 at pgm-ctr: 12");
@@ -185,7 +185,7 @@ TEST_F(RunTest, RunErrorIsReportedOnTheNextRowInLightGrey) {
   EXPECT_TRUE(run.display.cursorVisible());
 }
 
-TEST_F(RunTest, FailuresBeforeTheNewFileIsCompleteLeaveTheDropFileAlone) {
+TEST_F(RunSequenceTest, FailuresBeforeTheNewFileIsCompleteLeaveTheDropFileAlone) {
   struct Case {
     const char* what;
     std::string drop;
@@ -211,7 +211,7 @@ TEST_F(RunTest, FailuresBeforeTheNewFileIsCompleteLeaveTheDropFileAlone) {
 }
 
 // Each file's format is its own: every drop file below meets every rule file.
-TEST(RunFormatTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
+TEST_F(RunSequenceTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
   std::vector<std::string> result = gapLines();
   result[22] = "";
   result[23] = "0";
@@ -263,7 +263,7 @@ TEST(RunFormatTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
   }
 }
 
-TEST_F(RunTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {
+TEST_F(RunSequenceTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {
   node();
   EXPECT_EQ(run.run("DOOR.SY?"), error::kBadFileName);
   EXPECT_EQ(run.files.contents("DOOR.SYS"), drop);
@@ -271,7 +271,7 @@ TEST_F(RunTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {
 
 // Another run holds the drop file: this one waits, then reads the file the
 // other left (renamed over the one it first opened), or gives up with 70.
-TEST_F(RunTest, ARunWaitsForTheLockOfTheDropFile) {
+TEST_F(RunSequenceTest, ARunWaitsForTheLockOfTheDropFile) {
   auto other = gapLines();
   other[0] = "WRITTEN BY THE RUN BEFORE";
   for (bool heldTooLong : {false, true}) {
@@ -296,7 +296,7 @@ TEST_F(RunTest, ARunWaitsForTheLockOfTheDropFile) {
   }
 }
 
-TEST_F(RunTest, DiskFullWhileWritingKeepsTheOldDropFile) {
+TEST_F(RunSequenceTest, DiskFullWhileWritingKeepsTheOldDropFile) {
   node();
   run.files.failNth(Op::kWrite, 1, error::kDiskFull);
   EXPECT_EQ(run.run(), error::kDiskFull);

@@ -18,7 +18,7 @@ using testing::Op;
 using testing::opName;
 using testing::RecordingInterrupts;
 
-struct ReplaceTest : ::testing::Test {
+struct FileReplacementTest : ::testing::Test {
   MemoryFileSystem files;
   RecordingInterrupts interrupts{files};
 
@@ -29,7 +29,7 @@ struct ReplaceTest : ::testing::Test {
   }
 };
 
-TEST_F(ReplaceTest, NewContentTakesThePlaceOfTheOldWithItsMode) {
+TEST_F(FileReplacementTest, NewContentTakesThePlaceOfTheOldWithItsMode) {
   files.addFile("DOOR.SYS", "old\r\n", 0640);
   replaceWith("DOOR.SYS", "new");
   EXPECT_EQ(files.contents("DOOR.SYS"), "new\r\n");
@@ -38,7 +38,7 @@ TEST_F(ReplaceTest, NewContentTakesThePlaceOfTheOldWithItsMode) {
   EXPECT_EQ(files.openCount(), 0);
 }
 
-TEST_F(ReplaceTest, NothingReachesTheFileSystemBeforeClose) {
+TEST_F(FileReplacementTest, NothingReachesTheFileSystemBeforeClose) {
   files.addFile("DOOR.SYS", "old\r\n");
   {
     TextLineWriter writer(files, interrupts, "DOOR.SYS");
@@ -52,7 +52,7 @@ TEST_F(ReplaceTest, NothingReachesTheFileSystemBeforeClose) {
   EXPECT_EQ(files.openCount(), 0);
 }
 
-TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
+TEST_F(FileReplacementTest, EveryFailingStepOfCloseKeepsTheOriginal) {
   struct Case {
     Op op;  // one of the calls close makes
     bool shortWrite;
@@ -82,7 +82,7 @@ TEST_F(ReplaceTest, EveryFailingStepOfCloseKeepsTheOriginal) {
   }
 }
 
-TEST_F(ReplaceTest, AccessListAndAttributesGoToTheNewFileOrTheFileIsRewrittenInPlace) {
+TEST_F(FileReplacementTest, AccessListAndAttributesGoToTheNewFileOrTheFileIsRewrittenInPlace) {
   for (bool takeable : {true, false}) {
     SCOPED_TRACE(takeable ? "the new file takes them" : "the new file cannot take them");
     MemoryFileSystem fresh;
@@ -103,7 +103,7 @@ TEST_F(ReplaceTest, AccessListAndAttributesGoToTheNewFileOrTheFileIsRewrittenInP
   }
 }
 
-TEST_F(ReplaceTest, ReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
+TEST_F(FileReplacementTest, ReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
   files.addFile("DOOR.SYS", "old\r\n", 0444);
   EXPECT_EQ(errorOf([&] { TextLineWriter writer(files, interrupts, "DOOR.SYS"); }),
             error::kAccessDenied);
@@ -111,7 +111,7 @@ TEST_F(ReplaceTest, ReadOnlyFileIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(files.files(), std::vector<std::string>{"DOOR.SYS"});
 }
 
-TEST_F(ReplaceTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+TEST_F(FileReplacementTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   files.addDirectory("real");
   files.addFile("real/DOOR.SYS", "old\r\n", 0600);
   files.addLink("DOOR.SYS", "real/DOOR.SYS");
@@ -121,7 +121,7 @@ TEST_F(ReplaceTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   EXPECT_EQ(files.files(), std::vector<std::string>{"real/DOOR.SYS"});
 }
 
-TEST_F(ReplaceTest, ADirectoryRefusingNewFilesIsRewrittenInPlace) {
+TEST_F(FileReplacementTest, ADirectoryRefusingNewFilesIsRewrittenInPlace) {
   files.addDirectory("node");
   files.addFile("node/DOOR.SYS", "old\r\n");
   files.setReadOnlyDirectory("node");
@@ -130,7 +130,7 @@ TEST_F(ReplaceTest, ADirectoryRefusingNewFilesIsRewrittenInPlace) {
   EXPECT_EQ(files.files(), std::vector<std::string>{"node/DOOR.SYS"});
 }
 
-TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
+TEST_F(FileReplacementTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   const std::string original = std::string(70000, 'o') + "\r\n";
   files.addDirectory("node");
   files.addFile("node/DOOR.SYS", original);
@@ -152,7 +152,7 @@ TEST_F(ReplaceTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
 
 // Unnamed, the new file needs no watching until it gets its name just
 // before the rename; named from the start, it is watched before it exists.
-TEST_F(ReplaceTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGone) {
+TEST_F(FileReplacementTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGone) {
   const struct {
     bool unnamed;
     const char* replaced;
@@ -189,7 +189,7 @@ TEST_F(ReplaceTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGone) {
   }
 }
 
-TEST_F(ReplaceTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
+TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
   struct Case {
     const char* what;
     void (*setUp)(MemoryFileSystem&);
