@@ -96,9 +96,9 @@ OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
     ::close(fd);
     return {-1, errorNumberFor(EISDIR)};
   }
-  // -1 from a failing F_GETFL would set every flag, O_APPEND and O_DIRECT too.
-  const int mode = retrying([&] { return ::fcntl(fd, F_GETFL); });
-  if (mode < 0 || retrying([&] { return ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK); }) < 0) {
+  // The status flags are the ones asked for, so they are set without asking
+  // the kernel first; the access mode in `flags` is not a status flag.
+  if (retrying([&] { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) < 0) {
     return closedAfter(fd);
   }
   return {fd, 0};
