@@ -63,6 +63,8 @@ enum class ErrorPlace : int {
   kReplaceName = 100,
   kReplaceFlushDirectory = 101,
   kReplaceCopyAccess = 102,
+  kReplaceSizeLimit = 103,
+  kReplaceReserve = 104,
 
   // The lock of the drop file
   kLockWait = 110,

@@ -83,8 +83,18 @@ class FileSystem {
                           std::size_t size) = 0;
   // Writes at the current position; the count is what the file system took.
   virtual IoResult write(FileHandle handle, std::string_view bytes) = 0;
-  // Position 0, then cut the file there.
-  virtual int rewindAndCut(FileHandle handle) = 0;
+  // Writes at `offset`, the position unchanged; the count as for write.
+  virtual IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) = 0;
+  // Cuts or extends the file to `size` bytes.
+  virtual int setLength(FileHandle handle, std::uint64_t size) = 0;
+  // Sets room aside on the disk for the file to hold `size` bytes, leaving
+  // its length and content as they are, so that writing up to that size
+  // cannot run out of room; 61 when there is not that much room. 0 without
+  // setting anything aside where the file system cannot.
+  virtual int reserve(FileHandle handle, std::uint64_t size) = 0;
+  // The largest size a file may grow to in this process (a file-size
+  // limit), the largest number there is when there is no limit.
+  virtual std::uint64_t sizeLimit() = 0;
   // Makes the written bytes durable.
   virtual int flush(FileHandle handle) = 0;
   // Gives the file the permission bits, owner and group of `like`; 75 when

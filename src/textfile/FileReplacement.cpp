@@ -1,5 +1,6 @@
 #include "textfile/FileReplacement.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ErrorNumber.h"
@@ -134,17 +135,14 @@ void FileReplacement::keepOriginal() {
 }
 
 void FileReplacement::commit() {
-  // In place the file is emptied only now, so it stands unchanged for as
-  // long as it can.
   if (inPlace_) {
-    holdInterrupts();
-    touched_ = !created_;
-    raiseIfFailed(files_.rewindAndCut(handle_), ErrorPlace::kReplaceInPlaceCut);
-  }
-  const IoResult written = files_.write(handle_, content_);
-  raiseIfFailed(written.error, ErrorPlace::kReplaceWrite);
-  if (written.count < content_.size()) {
-    throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
+    rewriteInPlace();
+  } else {
+    const IoResult written = files_.write(handle_, content_);
+    raiseIfFailed(written.error, ErrorPlace::kReplaceWrite);
+    if (written.count < content_.size()) {
+      throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
+    }
   }
   raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
   if (unnamed_) nameTheNewFile();
@@ -161,6 +159,26 @@ void FileReplacement::commit() {
   if (!inPlace_ || created_) {
     raiseIfFailed(files_.flushDirectory(directoryOf(target_)), ErrorPlace::kReplaceFlushDirectory);
   }
+}
+
+// Mended: under a file-size limit or on a full disk, an in-place rewrite
+// was cut short and its put-back failed too, leaving the file torn. Nothing
+// is changed now before the limit is known to allow the larger of the two
+// contents and the room for it is set aside; the new content then goes over
+// the old, and the file is cut to it last, so the room stays set aside for
+// a put-back until the end. The file stands unchanged until this moment.
+void FileReplacement::rewriteInPlace() {
+  const std::uint64_t needed = std::max(original_.size(), content_.size());
+  if (needed > files_.sizeLimit()) throw RunError(error::kDiskFull, ErrorPlace::kReplaceSizeLimit);
+  raiseIfFailed(files_.reserve(handle_, needed), ErrorPlace::kReplaceReserve);
+  holdInterrupts();
+  touched_ = !created_;
+  const IoResult written = files_.writeAt(handle_, 0, content_);
+  raiseIfFailed(written.error, ErrorPlace::kReplaceWrite);
+  if (written.count < content_.size()) {
+    throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
+  }
+  raiseIfFailed(files_.setLength(handle_, content_.size()), ErrorPlace::kReplaceInPlaceCut);
 }
 
 // The unnamed new file gets its temporary name only now, just before the
@@ -217,14 +235,13 @@ void FileReplacement::putOriginalBack() noexcept {
     if (reopened.error != 0) return;
     handle_ = reopened.handle;
   }
-  if (files_.rewindAndCut(handle_) == 0 && !original_.empty()) {
-    std::string_view rest(original_);
-    while (!rest.empty()) {
-      const IoResult written = files_.write(handle_, rest);
-      if (written.error != 0 || written.count == 0) break;
-      rest.remove_prefix(written.count);
-    }
+  std::string_view rest(original_);
+  while (!rest.empty()) {
+    const IoResult written = files_.writeAt(handle_, original_.size() - rest.size(), rest);
+    if (written.error != 0 || written.count == 0) break;
+    rest.remove_prefix(written.count);
   }
+  if (rest.empty()) files_.setLength(handle_, original_.size());
   closeHandle();
 }
 

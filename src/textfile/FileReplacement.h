@@ -41,6 +41,7 @@ class FileReplacement {
   bool beginBeside();
   bool beginNamed();
   void nameTheNewFile();
+  void rewriteInPlace();
   void beginVanished();
   void beginInPlace();
   void keepOriginal();
@@ -61,7 +62,7 @@ class FileReplacement {
   bool inPlace_ = false;
   bool created_ = false;
   bool unnamed_ = false;  // the new file has no name yet
-  bool touched_ = false;  // an in-place file has been emptied
+  bool touched_ = false;  // an in-place file has been written over
   bool active_ = false;
   bool holding_ = false;  // interrupts wait
 };

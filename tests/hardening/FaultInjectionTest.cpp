@@ -32,8 +32,10 @@ std::vector<int> refusalsOf(Op op) {
     return {kPathNotFound, kAccessDenied, kWriteProtected, kTooManyFiles, kDiskFull, kMediaError};
   }
   if (op == Op::kReadAt) return {kMediaError, kDiskNotReady, kBadHandle, kDeviceIo};
-  if (op == Op::kWrite) return {kDiskFull, kMediaError, kDiskNotReady, kWriteProtected, kBadHandle};
-  if (op == Op::kRewindAndCut) {
+  if (op == Op::kWrite || op == Op::kWriteAt) {
+    return {kDiskFull, kMediaError, kDiskNotReady, kWriteProtected, kBadHandle};
+  }
+  if (op == Op::kSetLength || op == Op::kReserve) {
     return {kWriteProtected, kMediaError, kDiskFull, kBadHandle};
   }
   if (op == Op::kFlush || op == Op::kClose) return {kMediaError, kDiskFull, kBadHandle};
@@ -210,7 +212,7 @@ TEST_P(FaultInjectionTest, EveryCallFailingWithEachRefusalEndsInOneCleanReport) 
     for (int error : refusalsOf(kind)) {
       expectOneCleanEnd(scenario, clean, {call, kind, error, error, false});
     }
-    if (kind == Op::kWrite)
+    if (kind == Op::kWrite || kind == Op::kWriteAt)
       expectOneCleanEnd(scenario, clean, {call, kind, 0, error::kDiskFull, true});
   }
 }

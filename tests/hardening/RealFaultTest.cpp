@@ -128,16 +128,35 @@ TEST(RealFaultTest, FullDiskReports61AndKeepsTheDropFile) {
 }
 
 // Mended fault: SIGXFSZ used to kill the run in the middle of a write.
+// Mended: under a limit one byte below the new size, the in-place rewrite was
+// cut at the limit. Either mode now fails before the drop file is touched,
+// or rewrites it whole.
 TEST(RealFaultTest, FileSizeLimitIsReportedAsAFullDisk) {
   const std::string before = joinLines(bigLines());
+  std::string after;
+  {
+    TempDirectory probe;
+    writeFile(probe.file("DOOR.SYS"), before);
+    writeFile(probe.file("DOORSYS.CFG"), kGrowingRule);
+    ASSERT_EQ(ChildProcess({probe.path(), {}}).wait().exitStatus, 0);
+    after = probe.read("DOOR.SYS");
+    ASSERT_GT(after.size(), before.size());
+  }
+  const long newSize = static_cast<long>(after.size());
   struct Case {
     const char* what;
     long limit;
     bool inPlace;
+    int status;
   } cases[] = {
-      {"no byte may be written", 0, false},
-      {"a part may be written", static_cast<long>(kPage), false},
-      {"rewritten in place, room for the old size only", static_cast<long>(before.size()), true},
+      {"no byte may be written", 0, false, 61},
+      {"a part may be written", static_cast<long>(kPage), false, 61},
+      {"one byte below the new size", newSize - 1, false, 61},
+      {"at the new size", newSize, false, 0},
+      {"rewritten in place, room for the old size only", static_cast<long>(before.size()), true,
+       61},
+      {"rewritten in place, one byte below the new size", newSize - 1, true, 61},
+      {"rewritten in place, at the new size", newSize, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,9 +169,11 @@ TEST(RealFaultTest, FileSizeLimitIsReportedAsAFullDisk) {
     const ChildResult result = child.wait();
     if (execRefused(result)) GTEST_SKIP() << "nobody cannot run it";
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitStatus, 61);
-    EXPECT_TRUE(result.err.starts_with("Error 61 at pgm-ctr: ")) << result.err;
-    EXPECT_EQ(node.read("DOOR.SYS"), before);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    if (c.status != 0) {
+      EXPECT_TRUE(result.err.starts_with("Error 61 at pgm-ctr: ")) << result.err;
+    }
+    EXPECT_EQ(node.read("DOOR.SYS"), c.status == 0 ? after : before);
     EXPECT_EQ(tree(node.path()), names);
   }
 }

@@ -1,6 +1,7 @@
 #include "support/MemoryFileSystem.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/ErrorNumber.h"
 
@@ -33,7 +34,9 @@ std::string_view opName(Op op) {
       "giveName",
       "readAt",
       "write",
-      "rewindAndCut",
+      "writeAt",
+      "setLength",
+      "reserve",
       "flush",
       "copyAttributes",
       "copyAccess",
@@ -252,26 +255,70 @@ IoResult MemoryFileSystem::write(FileHandle handle, std::string_view bytes) {
   if (auto failed = begin(Op::kWrite)) return {0, *failed};
   OpenFile* file = handleFor(handle);
   if (file == nullptr || !file->writable) return {0, error::kBadHandle};
+  const IoResult written = put(file->path, file->position, bytes);
+  file->position += written.count;
+  return written;
+}
+
+IoResult MemoryFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
+                                   std::string_view bytes) {
+  if (auto failed = begin(Op::kWriteAt)) return {0, *failed};
+  const OpenFile* file = handleFor(handle);
+  if (file == nullptr || !file->writable) return {0, error::kBadHandle};
+  return put(file->path, offset, bytes);
+}
+
+// As much of `bytes` at `offset` as the injected short writes, the size
+// limit and the room on the disk let in; none of them at all is a full disk.
+IoResult MemoryFileSystem::put(const std::string& path, std::size_t offset,
+                               std::string_view bytes) {
   std::size_t count = bytes.size();
-  if (const auto cut = shortWrites_.find(this->count(Op::kWrite)); cut != shortWrites_.end()) {
+  const int writes = this->count(Op::kWrite) + this->count(Op::kWriteAt);
+  if (const auto cut = shortWrites_.find(writes); cut != shortWrites_.end()) {
     count = std::min(cut->second, count);
   }
   if (const auto cut = shortCalls_.find(callCount()); cut != shortCalls_.end()) {
     count = std::min(cut->second, count);
   }
-  std::string& content = files_[file->path].bytes;
-  if (content.size() < file->position + count) content.resize(file->position + count);
-  content.replace(file->position, count, bytes.substr(0, count));
-  file->position += count;
+  File& file = files_[path];
+  const std::size_t end = std::min({offset + count, sizeLimit_, capacityOf(file)});
+  count = end > offset ? end - offset : 0;
+  if (count == 0 && !bytes.empty() && offset + bytes.size() > std::min(sizeLimit_, capacityOf(file))) {
+    return {0, error::kDiskFull};
+  }
+  if (file.bytes.size() < offset + count) file.bytes.resize(offset + count);
+  file.bytes.replace(offset, count, bytes.substr(0, count));
   return {count, 0};
 }
 
-int MemoryFileSystem::rewindAndCut(FileHandle handle) {
-  if (auto failed = begin(Op::kRewindAndCut)) return *failed;
-  OpenFile* file = handleFor(handle);
+// The size `file` may reach: what it holds or has set aside, and the room
+// left on the disk.
+std::size_t MemoryFileSystem::capacityOf(const File& file) const {
+  const std::size_t own = std::max(file.bytes.size(), file.reserved);
+  if (!room_) return std::numeric_limits<std::size_t>::max();
+  std::size_t used = 0;
+  for (const auto& [name, each] : files_) used += std::max(each.bytes.size(), each.reserved);
+  return own + (*room_ > used ? *room_ - used : 0);
+}
+
+int MemoryFileSystem::setLength(FileHandle handle, std::uint64_t size) {
+  if (auto failed = begin(Op::kSetLength)) return *failed;
+  const OpenFile* file = handleFor(handle);
   if (file == nullptr || !file->writable) return error::kBadHandle;
-  file->position = 0;
-  files_[file->path].bytes.clear();
+  File& target = files_[file->path];
+  if (size > std::min(sizeLimit_, capacityOf(target))) return error::kDiskFull;
+  target.bytes.resize(size);
+  target.reserved = std::min<std::size_t>(target.reserved, size);  // freed past the end
+  return 0;
+}
+
+int MemoryFileSystem::reserve(FileHandle handle, std::uint64_t size) {
+  if (auto failed = begin(Op::kReserve)) return *failed;
+  const OpenFile* file = handleFor(handle);
+  if (file == nullptr || !file->writable) return error::kBadHandle;
+  File& target = files_[file->path];
+  if (size > capacityOf(target)) return error::kDiskFull;
+  target.reserved = std::max<std::size_t>(target.reserved, size);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 // call of all, to take fewer bytes than a write hands it, and to cap the size
 // of reads. Directories list their entries in reverse byte order. Paths are
 // relative to one current directory; "/" separates directories.
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +21,7 @@ namespace droptune::testing {
 // One operation of the FileSystem interface each.
 enum class Op {
   kOpenForReading, kOpenForWriting, kCreateFile, kCreateExclusive, kCreateUnnamed, kGiveName,
-  kReadAt, kWrite, kRewindAndCut, kFlush, kCopyAttributes, kCopyAccess, kClose, kLock,
+  kReadAt, kWrite, kWriteAt, kSetLength, kReserve, kFlush, kCopyAttributes, kCopyAccess, kClose, kLock,
   kStatusOf, kStatus, kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove,
 };
 
@@ -69,6 +70,11 @@ class MemoryFileSystem : public FileSystem {
   void failCall(int call, int error) { callFailures_[call] = error; }
   void shortWriteOnCall(int call, std::size_t count) { shortCalls_[call] = count; }
   void capReads(std::size_t size) { readCap_ = size; }
+  // A file-size limit: no file grows past `size` bytes (sizeLimit says so).
+  void limitFileSize(std::size_t size) { sizeLimit_ = size; }
+  // The disk holds `bytes` in all: every file's content or the room set
+  // aside for it, whichever is more.
+  void limitRoom(std::size_t bytes) { room_ = bytes; }
 
   // Inspection.
   bool exists(const std::string& path) const;
@@ -91,7 +97,10 @@ class MemoryFileSystem : public FileSystem {
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                   std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
-  int rewindAndCut(FileHandle handle) override;
+  IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
+  int setLength(FileHandle handle, std::uint64_t size) override;
+  int reserve(FileHandle handle, std::uint64_t size) override;
+  std::uint64_t sizeLimit() override { return sizeLimit_; }
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
   int copyAccess(const std::string& from, FileHandle handle) override;
@@ -113,6 +122,7 @@ class MemoryFileSystem : public FileSystem {
     std::string access = {};
     bool accessTakeable = true;
     std::uint64_t id = 0;  // set when the file is made
+    std::size_t reserved = 0;  // room set aside
   };
   struct OpenFile {
     std::string path;
@@ -125,6 +135,8 @@ class MemoryFileSystem : public FileSystem {
   // Counts the call and gives the injected error for it, if any.
   std::optional<int> begin(Op op, const std::string& path = {}, const std::string& to = {});
   static std::string normal(std::string path);
+  IoResult put(const std::string& path, std::size_t offset, std::string_view bytes);
+  std::size_t capacityOf(const File& file) const;
   File& made(const std::string& path, File file);
   std::string follow(const std::string& path) const;
   int missing(const std::string& path) const;
@@ -145,6 +157,8 @@ class MemoryFileSystem : public FileSystem {
   std::map<Op, int> counts_;
   std::vector<Call> history_;
   std::size_t readCap_ = 0;
+  std::size_t sizeLimit_ = std::numeric_limits<std::size_t>::max();
+  std::optional<std::size_t> room_;
   int nextHandle_ = 3;
   int maxOpen_ = 0;
   int suffix_ = 0;

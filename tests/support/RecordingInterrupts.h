@@ -1,7 +1,7 @@
 #pragma once
 // Interrupts that only record what the code asks of them. Given the file
 // system fake, each request is placed among its calls, so a test reads one
-// trace: "createExclusive, ..., hold, rewindAndCut, write, close, allow".
+// trace: "createExclusive, ..., reserve, hold, writeAt, setLength, close, allow".
 #include <string>
 #include <vector>
 

@@ -146,8 +146,49 @@ TEST_F(FileReplacementTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   EXPECT_EQ(files.openCount(), 0);
   // Held through the put-back too: the file is whole before an interrupt acts.
   EXPECT_THAT(interrupts.trace(),
-              ::testing::EndsWith("hold, rewindAndCut, write, rewindAndCut, write, write, close, "
+              ::testing::EndsWith("reserve, hold, writeAt, writeAt, writeAt, setLength, close, "
                                   "allow"));
+}
+
+// Mended: under a file-size limit or on a full disk the rewrite in place was
+// cut short and the put-back could fail too. Now a limit or a disk that
+// cannot take the larger of the two contents stops the rewrite before
+// anything is written.
+TEST_F(ReplaceTest, InPlaceRewriteStartsOnlyWhereTheLargerContentFits) {
+  const std::string small = "old\r\n";
+  const std::string large = std::string(1000, 'o') + "\r\n";
+  const struct {
+    const char* what;
+    std::string before, after;
+    std::size_t limit, room;  // 0: none
+    int error;
+  } cases[] = {
+      {"limit one byte below the new size", small, large, large.size() - 1, 0, error::kDiskFull},
+      {"limit below the old size", large, small, large.size() - 1, 0, error::kDiskFull},
+      {"limit at the larger size", small, large, large.size(), 0, 0},
+      {"room for the old content only", small, large, 0, large.size() - 1, error::kDiskFull},
+      {"room for the larger content", large, small, 0, large.size(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fresh;
+    fresh.addDirectory("node");
+    fresh.addFile("node/DOOR.SYS", c.before);
+    fresh.setReadOnlyDirectory("node");
+    if (c.limit > 0) fresh.limitFileSize(c.limit);
+    if (c.room > 0) fresh.limitRoom(c.room);
+    RecordingInterrupts recorded(fresh);
+    {
+      TextLineWriter writer(fresh, recorded, "node/DOOR.SYS");
+      writer.writeText(c.after);
+      EXPECT_EQ(errorOf([&] { writer.close(); }), c.error);
+    }
+    EXPECT_EQ(fresh.contents("node/DOOR.SYS"), c.error == 0 ? c.after : c.before);
+    if (c.error != 0) {
+      EXPECT_EQ(fresh.count(Op::kWriteAt), 0) << "written before it could fail";
+    }
+    EXPECT_FALSE(recorded.held());
+  }
 }
 
 // Unnamed, the new file needs no watching until it gets its name just
@@ -201,10 +242,10 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
          f.addFile("node/DOOR.SYS", "old\r\n");
          f.setReadOnlyDirectory("node");
        },
-       "openForWriting, hold, rewindAndCut, write, flush, close, allow"},
+       "openForWriting, reserve, hold, writeAt, setLength, flush, close, allow"},
       {"gone since it was read, created anew",
        [](MemoryFileSystem& f) { f.addDirectory("node"); },
-       "createFile, hold, rewindAndCut, write, flush, close, allow, flushDirectory"},
+       "createFile, hold, reserve, writeAt, setLength, flush, close, allow, flushDirectory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -168,10 +170,43 @@ IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
   return {done, 0};
 }
 
-int PosixFileSystem::rewindAndCut(FileHandle handle) {
-  if (retrying([&] { return ::lseek(handle, 0, SEEK_SET); }) < 0) return lastError();
-  if (retrying([&] { return ::ftruncate(handle, 0); }) != 0) return lastError();
-  return 0;
+IoResult PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
+                                  std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = retrying([&] {
+      return ::pwrite(handle, bytes.data() + done, bytes.size() - done,
+                      static_cast<off_t>(offset + done));
+    });
+    if (count < 0) return {done, lastError()};
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  return {done, 0};
+}
+
+int PosixFileSystem::setLength(FileHandle handle, std::uint64_t size) {
+  const int cut = retrying([&] { return ::ftruncate(handle, static_cast<off_t>(size)); });
+  return cut == 0 ? 0 : lastError();
+}
+
+// Blocks beyond the end are allocated and the length kept: a power loss
+// right after leaves the file as it was, not padded with zeros.
+int PosixFileSystem::reserve(FileHandle handle, std::uint64_t size) {
+  if (size == 0) return 0;
+  const int reserved = retrying([&] {
+    return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  });
+  if (reserved == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+  return lastError();
+}
+
+std::uint64_t PosixFileSystem::sizeLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
 int PosixFileSystem::flush(FileHandle handle) {

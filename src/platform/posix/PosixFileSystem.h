@@ -18,7 +18,10 @@ class PosixFileSystem : public FileSystem {
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                   std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
-  int rewindAndCut(FileHandle handle) override;
+  IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
+  int setLength(FileHandle handle, std::uint64_t size) override;
+  int reserve(FileHandle handle, std::uint64_t size) override;
+  std::uint64_t sizeLimit() override;
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
   int copyAccess(const std::string& from, FileHandle handle) override;

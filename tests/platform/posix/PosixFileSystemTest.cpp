@@ -24,16 +24,18 @@ TEST_F(PosixFileSystemTest, ReadsWritesAndCutsRealFiles) {
   OpenResult w = files.openForWriting(dir.file("F"));
   ASSERT_EQ(w.error, 0);
   EXPECT_EQ(files.write(w.handle, "xyz").count, 3u);
-  EXPECT_EQ(files.rewindAndCut(w.handle), 0);
-  EXPECT_EQ(files.write(w.handle, "ab").count, 2u);
+  EXPECT_EQ(files.writeAt(w.handle, 1, "ab").count, 2u);
+  EXPECT_EQ(files.reserve(w.handle, 1 << 20), 0);
+  EXPECT_EQ(dir.read("F"), "xab3456789");  // room set aside, length kept
+  EXPECT_EQ(files.setLength(w.handle, 2), 0);
   EXPECT_EQ(files.close(w.handle), 0);
-  EXPECT_EQ(dir.read("F"), "ab");
+  EXPECT_EQ(dir.read("F"), "xa");
 
   OpenResult r = files.openForReading(dir.file("F"));
   ASSERT_EQ(r.error, 0);
   char buffer[8];
   EXPECT_EQ(files.readAt(r.handle, 1, buffer, sizeof buffer).count, 1u);
-  EXPECT_EQ(buffer[0], 'b');
+  EXPECT_EQ(buffer[0], 'a');
   EXPECT_EQ(files.readAt(r.handle, 2, buffer, sizeof buffer).count, 0u);
   files.close(r.handle);
 }
