@@ -1,8 +1,8 @@
 // A whole run over an arbitrary drop file and rule file, on the in-memory
 // file system with the screen model. Either the drop file is rewritten to
-// exactly 52 lines, each ending in CR LF, and nothing else changes; or the
-// run ends in its one report (or the missing-file message) and the drop file
-// is byte for byte what it was. The one report that can follow a complete
+// exactly 52 lines, each ending in CR LF (in LF for a Unix drop file), and
+// nothing else changes; or the run ends in its one report and its cause (or
+// the missing-file message) and the drop file is byte for byte what it was. The one report that can follow a complete
 // rewrite is error 5 for the DONE marker on a display narrower than its
 // column. No file stays open, no temporary file stays, the screen never
 // draws outside its grid and gives the cursor back.

@@ -1,5 +1,7 @@
 #include "textfile/TextLineWriter.h"
 
+#include <algorithm>
+
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
 #include "textfile/FileName.h"
@@ -38,7 +40,15 @@ void TextLineWriter::writeText(const Line& text) {
 }
 
 void TextLineWriter::writeLine(const Line& text) {
-  writeText(text);
+  if (format_ == TextFormat::kUnix && text.find('\n') != Line::npos) {
+    // Mended: an LF that a DOS rule file carried into a line would split it
+    // in a Unix file and move every later field; it is written as a blank.
+    Line oneLine = text;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    writeText(oneLine);
+  } else {
+    writeText(text);
+  }
   writeBytes(format_ == TextFormat::kUnix ? "\n" : "\r\n");
 }
 

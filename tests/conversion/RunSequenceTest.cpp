@@ -263,6 +263,20 @@ TEST_F(RunSequenceTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
   }
 }
 
+// A lone LF is part of a line in a DOS rule file; in a Unix drop file it
+// would make two lines of one.
+TEST_F(RunSequenceTest, AUnixDropFileKeepsItsLinesWhenARuleBringsAnLf) {
+  run.files.addFile("DOOR.SYS", joinLines(gapLines(), "\n"));
+  run.files.addFile("DOORSYS.CFG", "5\r\n*\r\nfi\nve\r\n");
+  EXPECT_EQ(run.run(), 0);
+  std::vector<std::string> expected = gapLines();
+  expected[4] = "FI VE";
+  expected[22] = "";
+  expected[23] = "0";
+  for (int k = 26; k <= 52; ++k) expected[k - 1] = toUpperCp437(expected[k - 1]);
+  EXPECT_EQ(run.files.contents("DOOR.SYS"), joinLines(expected, "\n"));
+}
+
 TEST_F(RunSequenceTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {
   node();
   EXPECT_EQ(run.run("DOOR.SY?"), error::kBadFileName);

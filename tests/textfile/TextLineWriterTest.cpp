@@ -28,6 +28,16 @@ TEST(TextLineWriterTest, ConsoleGetsOneWriteRequestPerTextAndPerLineEnd) {
   EXPECT_EQ(console.writes(), 4);
 }
 
+TEST(TextLineWriterTest, UnixLinesEndInLfAndHoldNone) {
+  RecordingSink console;
+  TextLineWriter writer(console);
+  writer.writeLine("a\nb");
+  writer.setFormat(TextFormat::kUnix);
+  writer.writeLine("c\nd\n");
+  writer.writeLine("");
+  EXPECT_EQ(console.bytes(), "a\nb\r\nc d \n\n");
+}
+
 TEST(TextLineWriterTest, RefusedNamesLeaveFilesAlone) {
   const std::pair<const char*, int> cases[] = {{"RO", error::kAccessDenied},
                                                {"nodir/F", error::kPathNotFound},
