@@ -154,7 +154,7 @@ TEST_F(FileReplacementTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
 // cut short and the put-back could fail too. Now a limit or a disk that
 // cannot take the larger of the two contents stops the rewrite before
 // anything is written.
-TEST_F(ReplaceTest, InPlaceRewriteStartsOnlyWhereTheLargerContentFits) {
+TEST_F(FileReplacementTest, InPlaceRewriteStartsOnlyWhereTheLargerContentFits) {
   const std::string small = "old\r\n";
   const std::string large = std::string(1000, 'o') + "\r\n";
   const struct {
