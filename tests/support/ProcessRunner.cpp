@@ -79,6 +79,7 @@ std::string droptuneBinary() {
 }
 
 std::string doorBinary() { return DROPTUNE_DOOR_BINARY; }
+std::string checkBinary() { return DROPTUNE_CHECK_BINARY; }
 
 ProcessResult runDroptune(const ProcessOptions& options, const std::vector<std::string>& wrapper) {
   return runProgram(droptuneBinary(), options, wrapper);

@@ -25,6 +25,7 @@ struct ProcessOptions {
 // The path of the droptune binary under test, and of its companion commands.
 std::string droptuneBinary();
 std::string doorBinary();
+std::string checkBinary();
 
 // `wrapper`, when given, is a command that runs the binary (a tracer).
 ProcessResult runDroptune(const ProcessOptions& options,

@@ -1,0 +1,48 @@
+#include "check/CheckInvocation.h"
+
+#include "companion/ArgumentParser.h"
+
+namespace droptune {
+
+CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments) {
+  const ParsedArguments parsed =
+      parseArguments(arguments, {{"rules", true}, {"help", false}, {"version", false}});
+  CheckInvocation invocation;
+  if (!parsed.error.empty()) {
+    invocation.action = Action::kUsageError;
+    invocation.error = parsed.error;
+    return invocation;
+  }
+  if (parsed.has("help")) {
+    invocation.action = Action::kHelp;
+    return invocation;
+  }
+  if (parsed.has("version")) {
+    invocation.action = Action::kVersion;
+    return invocation;
+  }
+  invocation.rules = parsed.value("rules");
+  std::vector<std::string> words = parsed.operands;
+  words.insert(words.end(), parsed.afterSeparator.begin(), parsed.afterSeparator.end());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) invocation.path += ' ';
+    invocation.path += words[i];
+  }
+  return invocation;
+}
+
+const char* CheckInvocation::help() {
+  return "Usage: droptune-check [OPTION]... [PATH]\n"
+         "Show what droptune would do to the drop file PATH (default: DOOR.SYS), without\n"
+         "writing anything: the file's format and anchor, every rule and its outcome,\n"
+         "warnings for rule-file mistakes, and every line that would change.\n"
+         "\n"
+         "  --rules FILE   rule file (default: DOORSYS.CFG in the current directory)\n"
+         "  --help         show this help and exit\n"
+         "  --version      show the version and exit\n"
+         "\n"
+         "Exit status: the one droptune would give on these files (0, 53, or the\n"
+         "error number); 2 for a usage error.\n";
+}
+
+}  // namespace droptune

@@ -1,0 +1,73 @@
+#include "check/CheckReport.h"
+
+#include <cstdio>
+
+namespace droptune {
+namespace {
+
+constexpr char kBold[] = "\x1b[1m";
+constexpr char kYellow[] = "\x1b[33m";
+constexpr char kReset[] = "\x1b[0m";
+
+}  // namespace
+
+std::string CheckReport::render(bool colour) const {
+  std::string out;
+  for (const Entry& entry : entries_) {
+    switch (entry.kind) {
+      case Kind::kHeading:
+        if (!out.empty()) out += '\n';
+        out += colour ? kBold + entry.text + kReset : entry.text;
+        break;
+      case Kind::kText:
+        out += "  " + entry.text;
+        break;
+      case Kind::kWarning:
+        out += colour ? std::string("  ") + kYellow + "warning:" + kReset + " " + entry.text
+                      : "  warning: " + entry.text;
+        break;
+      case Kind::kResult:
+        if (!out.empty()) out += '\n';
+        out += colour ? kBold + entry.text + kReset : entry.text;
+        break;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+namespace {
+
+std::string escaped(const Line& line, bool quoteToo) {
+  std::string out;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' && quoteToo) {
+      out += "\\\"";
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      default: break;
+    }
+    if (byte < 0x20 || byte >= 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CheckReport::quoted(const Line& line) { return "\"" + escaped(line, true) + "\""; }
+
+std::string CheckReport::visible(const Line& line) { return escaped(line, false); }
+
+}  // namespace droptune

@@ -1,0 +1,53 @@
+// droptune-check: says what droptune would do to a drop file, writing
+// nothing; its exit status is the one droptune would give.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "check/CheckCommand.h"
+#include "check/CheckInvocation.h"
+#include "check/CheckReport.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/StandardDescriptors.h"
+
+namespace {
+
+// Colour only on a terminal that shows it, and never when NO_COLOR is set.
+bool colourWanted() {
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  return ::isatty(STDOUT_FILENO) && term != nullptr && std::strcmp(term, "dumb") != 0 &&
+         (noColour == nullptr || *noColour == '\0');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using droptune::CheckInvocation;
+  const CheckInvocation invocation =
+      CheckInvocation::parse(std::vector<std::string>(argv + 1, argv + argc));
+  switch (invocation.action) {
+    case CheckInvocation::Action::kHelp:
+      std::cout << CheckInvocation::help();
+      return 0;
+    case CheckInvocation::Action::kVersion:
+      std::cout << "droptune-check " DROPTUNE_VERSION "\n";
+      return 0;
+    case CheckInvocation::Action::kUsageError:
+      std::cerr << "droptune-check: " << invocation.error
+                << "\nTry 'droptune-check --help' for more information.\n";
+      return 2;
+    case CheckInvocation::Action::kRun:
+      break;
+  }
+  droptune::posix::StandardDescriptors standard;
+  droptune::posix::PosixFileSystem files;
+  droptune::CheckReport report;
+  const int status = droptune::CheckCommand(files).run(invocation, report);
+  std::cout << report.render(colourWanted()) << std::flush;
+  return status;
+}

@@ -1,0 +1,262 @@
+// droptune-check end to end. Its prediction is held against droptune itself:
+// each case runs both on copies of the same files, and the status and the
+// lines that change must agree; the check's own copy must come out untouched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/CheckReport.h"
+#include "support/ProcessRunner.h"
+#include "support/TempDirectory.h"
+#include "support/TmuxScreen.h"
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+namespace fs = std::filesystem;
+
+// `lines` lines in small letters, "/" on `dateLine` (0 for none), each ended by `end`.
+std::string dropFile(int dateLine = 25, int lines = 52, const std::string& end = "\r\n") {
+  std::string drop;
+  for (int line = 1; line <= lines; ++line) {
+    drop += (line == dateLine ? std::string("12/31/99") : "line " + std::to_string(line)) + end;
+  }
+  return drop;
+}
+
+std::string crlf(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// A written drop file's lines: LF ends them, a CR before it belongs to the end.
+std::vector<std::string> writtenLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> outputLines(const std::string& text) { return writtenLines(text); }
+
+struct Scenario {
+  std::string name;
+  std::string drop;                  // "" for no DOOR.SYS
+  std::optional<std::string> rules;  // nullopt for no DOORSYS.CFG
+  std::vector<std::string> arguments;
+};
+
+struct Node {
+  TempDirectory directory;
+  std::vector<std::string> names;
+
+  explicit Node(const Scenario& scenario) {
+    if (!scenario.drop.empty()) directory.write("DOOR.SYS", scenario.drop);
+    if (scenario.rules) directory.write("DOORSYS.CFG", *scenario.rules);
+    names = directory.names();
+  }
+};
+
+ProcessResult run(const std::string& binary, const Node& node,
+                  const std::vector<std::string>& arguments) {
+  ProcessOptions options;
+  options.directory = node.directory.path();
+  options.arguments = arguments;
+  return runProgram(binary, options);
+}
+
+// Runs both and holds the check to what droptune did.
+void expectPrediction(const Scenario& scenario) {
+  SCOPED_TRACE(scenario.name);
+  const Node checked(scenario);
+  const Node converted(scenario);
+  const ProcessResult check = run(checkBinary(), checked, scenario.arguments);
+  const ProcessResult droptune = run(droptuneBinary(), converted, scenario.arguments);
+
+  EXPECT_EQ(check.exitStatus, droptune.exitStatus) << check.out;
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.out.find('\x1b'), std::string::npos) << "no colour without a terminal";
+  EXPECT_EQ(checked.directory.names(), checked.names) << "nothing made, nothing left";
+  if (!scenario.drop.empty()) {
+    EXPECT_EQ(checked.directory.read("DOOR.SYS"), scenario.drop);
+  }
+
+  const std::vector<std::string> out = outputLines(check.out);
+  const std::string status = std::to_string(droptune.exitStatus);
+  ASSERT_FALSE(out.empty());
+  if (droptune.exitStatus != 0) {
+    EXPECT_NE(check.out.find("exit with status " + status), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("\nchanges\n"), std::string::npos) << check.out;
+    return;
+  }
+  EXPECT_EQ(out.back(), "droptune would rewrite \"" +
+                            (scenario.arguments.empty() ? std::string("DOOR.SYS")
+                                                        : scenario.arguments[0]) +
+                            "\" and exit with status 0");
+  const std::vector<std::string> before = writtenLines(scenario.drop);
+  const std::vector<std::string> after = writtenLines(converted.directory.read("DOOR.SYS"));
+  ASSERT_EQ(after.size(), 52u);
+  for (int k = 1; k <= 52; ++k) {
+    const std::string prefix = "  line " + std::to_string(k) + ": ";
+    std::optional<std::string> shown;
+    for (const std::string& line : out) {
+      if (line.rfind(prefix, 0) == 0) shown = line;
+    }
+    const bool changed = k > static_cast<int>(before.size()) || before[k - 1] != after[k - 1];
+    EXPECT_EQ(shown.has_value(), changed) << "line " << k << "\n" << check.out;
+    if (shown && changed) {
+      EXPECT_NE(shown->find(" -> " + CheckReport::quoted(after[k - 1])), std::string::npos)
+          << *shown << " / " << after[k - 1];
+    }
+  }
+}
+
+TEST(CheckRunTest, PredictsDroptunesStatusAndEveryChangedLine) {
+  const std::string rules = crlf({"20", "*", "GR", "41", "line 41", "x", "30", "LINE 30", "y"});
+  const std::vector<Scenario> scenarios = {
+      {"date on line 25", dropFile(), rules, {}},
+      {"date on line 23", dropFile(23), rules, {}},
+      {"date on line 27", dropFile(27), rules, {}},
+      {"no date on lines 23 to 27", dropFile(0), rules, {}},
+      {"Unix line ends", dropFile(25, 52, "\n"), crlf({"20", "*", "GR"}, "\n"), {}},
+      {"60 lines", dropFile(25, 60), rules, {}},
+      {"31 lines", dropFile(25, 31), rules, {}},
+      {"path in small letters", dropFile(), rules, {"door.sys"}},
+      {"24 lines, no date", dropFile(0, 24), rules, {}},
+      {"rule for line 60", dropFile(), crlf({"20", "*", "GR", "60", "*", "X"}), {}},
+      {"line number 40000", dropFile(), crlf({"40000", "*", "X"}), {}},
+      {"no rule file", dropFile(), std::nullopt, {}},
+      {"no drop file", "", rules, {}},
+      {"no drop file at the path", dropFile(), rules, {"node7/DOOR.SYS"}},
+      {"wildcard in the path", dropFile(), rules, {"DOOR.*"}},
+  };
+  for (const Scenario& scenario : scenarios) expectPrediction(scenario);
+}
+
+TEST(CheckRunTest, SharedSamplesArePredictedToo) {
+  const fs::path samples = fs::path(DROPTUNE_SOURCE_DIR) / ".." / "shared" / "samples" / "doorsys";
+  if (!fs::is_directory(samples)) GTEST_SKIP() << "no shared samples beside the checkout";
+  const std::string rules = crlf({"20", "*", "GR", "21", "*", "24", "36", "*", "Quill"});
+  int seen = 0;
+  for (const auto& folder : fs::directory_iterator(samples)) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : fs::directory_iterator(folder.path())) {
+      if (!file.is_regular_file()) continue;
+      expectPrediction({file.path().string(), readFileBytes(file.path().string()), rules, {}});
+      ++seen;
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
+TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> rules;
+    std::string warning;  // "" for a rule file that should give none
+    std::string drop = dropFile();
+  };
+  std::string lateDate = dropFile();
+  lateDate.replace(lateDate.find("12/31/99"), 8, "renewed 12/31/99");
+  const std::vector<Case> cases = {
+      {"blank line between rules", {"20", "*", "GR", "", "21", "*", "24"},
+       "rule 2: empty line number; a blank line between rules shifts every later group"},
+      {"line number that is no number", {"twenty", "*", "GR"},
+       "rule 1: line number \"twenty\" is not a number and reads as 0"},
+      {"rule on slot 0", {"0", "*", "GR"}, "rule 1: slot 0 is no line of the drop file"},
+      {"small letters on line 10", {"10", "line 10", "X"},
+       "rule 1: line 10 keeps its small letters and a match text is read in capitals"},
+      {"small letters on line 25", {"25", "renewed 12/31/99", "X"},
+       "rule 1: line 25 keeps its small letters", lateDate},
+      {"small letters on line 26 are upper-cased", {"26", "line 26", "X"}, ""},
+      {"same line twice", {"21", "*", "24", "21", "*", "25"},
+       "rule 1: its line 21 is set again by rule 2"},
+      {"clean", {"20", "*", "GR", "30", "line 30", "x", "23", "", "ABC"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Node node({c.name, c.drop, crlf(c.rules), {}});
+    const ProcessResult check = run(checkBinary(), node, {});
+    EXPECT_EQ(check.exitStatus, 0);
+    if (c.warning.empty()) {
+      EXPECT_EQ(check.out.find("warning:"), std::string::npos) << check.out;
+    } else {
+      EXPECT_NE(check.out.find("  warning: " + c.warning), std::string::npos) << check.out;
+    }
+  }
+}
+
+TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
+  const Node node({"outcomes", dropFile(23),
+                   crlf({"20", "*", "GR", "30", "line 30", "x", "30", "LINE 29", "y", "", "a", "b",
+                         "44", "*", "*", "9"}),
+                   {}});
+  const ProcessResult check = run(checkBinary(), node, {});
+  ASSERT_EQ(check.exitStatus, 0) << check.out;
+  for (const std::string expected : {
+           "  anchor: line 23 holds the first \"/\" of lines 23 to 27; it and the lines after it "
+           "are realigned by 2 lines down, to line 25",
+           "  rule 1 (lines 1 to 3): line number \"20\", match \"*\", replacement \"GR\"",
+           "    slot 20: replaced (\"*\" matches any line)",
+           "    slot 30: no match; the line holds \"LINE 28\"",
+           "    no line number: the group changes nothing",
+           "    slot 44: replaced (\"*\" matches any line; the new text matches too)",
+           "  line 16: an incomplete last group, ignored",
+           "  line 20: \"line 20\" -> \"GR\" (rule 1)",
+           "  line 25: \"line 25\" -> \"12/31/99\" (realigned from line 23)",
+           "  line 30: \"line 30\" -> \"LINE 28\" (realigned from line 28; upper-cased)",
+           "  line 44: \"line 44\" -> \"*\" (realigned from line 42; upper-cased; rule 5)",
+       }) {
+    EXPECT_NE(check.out.find(expected + "\n"), std::string::npos) << expected << "\n" << check.out;
+  }
+}
+
+TEST(CheckRunTest, UsageErrorsAndPathsOfSeveralWords) {
+  const Node node({"words", dropFile(), crlf({"20", "*", "GR"}), {}});
+  node.directory.write("MY DOOR.SYS", dropFile());
+  const ProcessResult joined = run(checkBinary(), node, {"MY", "DOOR.SYS"});
+  EXPECT_EQ(joined.exitStatus, 0);
+  EXPECT_NE(joined.out.find("drop file \"MY DOOR.SYS\""), std::string::npos) << joined.out;
+  const ProcessResult other = run(checkBinary(), node, {"--rules", "none.cfg"});
+  EXPECT_EQ(other.exitStatus, 53);
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--rules"}, {"--colour"}, {"-x"}}) {
+    const ProcessResult result = run(checkBinary(), node, arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_TRUE(result.err.starts_with("droptune-check: ")) << result.err;
+  }
+}
+
+TEST(CheckRunTest, OnATerminalWarningsShowInColourAndTheScreenStaysAsItWas) {
+  if (!TmuxScreen::available()) GTEST_SKIP() << "tmux is not available";
+  const Node node({"terminal", dropFile(), crlf({"0", "*", "X"}), {}});
+  const TmuxScreen screen = TmuxScreen::run(
+      "cd \"$RUN_DIRECTORY\" && echo before && \"$CHECK\"", 80, 60, std::chrono::seconds(20),
+      {{"RUN_DIRECTORY", node.directory.path()}, {"CHECK", checkBinary()}});
+  ASSERT_TRUE(screen.finished());
+  EXPECT_EQ(screen.rowText(1).substr(0, 6), "before");  // not cleared
+  EXPECT_EQ(screen.rowText(2).substr(0, 20), "drop file \"DOOR.SYS\"");
+  EXPECT_TRUE(screen.cell(2, 1).bold);
+  int warningRow = 0;
+  for (int row = 1; row <= 60 && warningRow == 0; ++row) {
+    if (screen.rowText(row).rfind("  warning:", 0) == 0) warningRow = row;
+  }
+  ASSERT_NE(warningRow, 0);
+  EXPECT_EQ(screen.cell(warningRow, 3).foreground, 3);  // yellow
+  EXPECT_TRUE(screen.cursorVisible());
+}
+
+}  // namespace
+}  // namespace droptune
