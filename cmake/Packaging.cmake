@@ -20,7 +20,7 @@ function(droptune_gzip source target)
   add_custom_target(droptune_gzip_${name} ALL DEPENDS ${compressed})
 endfunction()
 
-set(DROPTUNE_COMMANDS droptune droptune-door)
+set(DROPTUNE_COMMANDS droptune droptune-door droptune-check)
 foreach(command IN LISTS DROPTUNE_COMMANDS)
   droptune_gzip(${PROJECT_SOURCE_DIR}/man/${command}.1 man/${command}.1.gz)
   install(FILES ${PROJECT_BINARY_DIR}/man/${command}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -68,7 +68,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "on the terminal while it works.\n"
     "\n"
     "droptune-door runs it before a door from one line of the BBS's door setup,\n"
-    "showing nothing to the caller and logging one line per run.")
+    "showing nothing to the caller and logging one line per run. droptune-check\n"
+    "shows what droptune would change and why, and warns of rule-file mistakes,\n"
+    "without writing anything.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

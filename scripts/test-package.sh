@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source scripts/summary.sh
 bash scripts/install-deps.sh test
 
-commands=(droptune droptune-door)
+commands=(droptune droptune-door droptune-check)
 
 build=build/package
 # One check: counted, and on failure its description goes to standard error.
@@ -104,6 +104,16 @@ check "droptune-door passes the door's status through (status $status: $(cat "$s
   test "$status" -eq 5
 check "the door found the example rewritten" cmp -s "$scratch/door-saw" examples/node/DOOR.SYS.expected
 check "droptune-door logs one line" test "$(wc -l <"$scratch/door.log")" -eq 1
+
+# droptune-check from the package predicts what droptune did above.
+cp examples/node/DOOR.SYS "$node"/DOOR.SYS
+status=0
+(cd "$node" && "$root/usr/bin/droptune-check" >"$scratch/out" 2>"$scratch/err") || status=$?
+check "droptune-check exits with droptune's 0 (status $status: $(cat "$scratch/err"))" \
+  test "$status" -eq 0
+check "droptune-check writes nothing" cmp -s "$node"/DOOR.SYS examples/node/DOOR.SYS
+check "droptune-check names the example's changed lines" \
+  grep -q '^  line 41: "7" -> "15" (rule 3)$' "$scratch/out"
 
 # The manual pages: found by man in the unpacked tree, quiet under groff's
 # and mandoc's checks, and the same words through both (mandoc, as BSD and
