@@ -1,5 +1,6 @@
 #include "check/CheckCommand.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <optional>
@@ -147,6 +148,7 @@ class Conversion {
     const DropFileTable::LoadReport loaded = table_.load(reader, progress);
     reader.close();
     anchorLine_ = loaded.anchorLine;
+    format_ = loaded.format;
     report_.text(formatName(loaded.format) + ", written back with " +
                  (loaded.format == TextFormat::kUnix ? "LF" : "CR LF"));
     if (loaded.layoutKept) {
@@ -308,6 +310,13 @@ class Conversion {
     }
   }
 
+  // A slot's line as the writer puts it into the file: in a Unix file an LF
+  // (which a DOS rule file can carry into a text) is written as a blank.
+  Line written(Line line) const {
+    if (format_ == TextFormat::kUnix) std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+  }
+
   // The file's line `k`, when it has one.
   std::optional<Line> originalLine(int k) const {
     if (k < 1 || k > static_cast<int>(original_.size())) return std::nullopt;
@@ -339,7 +348,7 @@ class Conversion {
     int changed = 0;
     for (int k = 1; k <= DropFileTable::kLastLine; ++k) {
       const std::optional<Line> before = originalLine(k);
-      const Line& after = table_.line(k);
+      const Line after = written(table_.line(k));
       if (before && *before == after) continue;
       ++changed;
       std::string text = "line " + std::to_string(k) + ": " +
@@ -367,6 +376,7 @@ class Conversion {
   DropFileTable table_;
   DropFileTable previous_;
   int anchorLine_ = DropFileTable::kAnchorSlot;
+  TextFormat format_ = TextFormat::kDos;
   std::vector<Line> original_;
   int originalCount_ = 0;
   bool countComplete_ = true;

@@ -131,6 +131,7 @@ TEST(CheckRunTest, PredictsDroptunesStatusAndEveryChangedLine) {
       {"date on line 27", dropFile(27), rules, {}},
       {"no date on lines 23 to 27", dropFile(0), rules, {}},
       {"Unix line ends", dropFile(25, 52, "\n"), crlf({"20", "*", "GR"}, "\n"), {}},
+      {"Unix drop file, LF in a DOS rule", dropFile(25, 52, "\n"), crlf({"20", "*", "G\nR"}), {}},
       {"60 lines", dropFile(25, 60), rules, {}},
       {"31 lines", dropFile(25, 31), rules, {}},
       {"path in small letters", dropFile(), rules, {"door.sys"}},
