@@ -7,7 +7,7 @@
 #include "base/Cp437.h"
 #include "console/BannerTable.h"
 #include "support/BannerPicture.h"
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
 
@@ -39,10 +39,10 @@ TmuxScreen runInTerminal(const TempDirectory& directory, const std::string& comm
 TEST(BannerRunTest, RedirectedOutputReceivesExactlyTheBannerStream) {
   TempDirectory directory;
   prepareRun(directory);
-  testing::ProcessOptions options;
+  testing::ChildOptions options;
   options.directory = directory.path();
 
-  const testing::ProcessResult result = testing::runDroptune(options);
+  const testing::ChildResult result = testing::runDroptune(options);
 
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out.size(), 2187u);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check/CheckReport.h"
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
 
@@ -69,9 +69,9 @@ struct Node {
   }
 };
 
-ProcessResult run(const std::string& binary, const Node& node,
+ChildResult run(const std::string& binary, const Node& node,
                   const std::vector<std::string>& arguments) {
-  ProcessOptions options;
+  ChildOptions options;
   options.directory = node.directory.path();
   options.arguments = arguments;
   return runProgram(binary, options);
@@ -82,8 +82,8 @@ void expectPrediction(const Scenario& scenario) {
   SCOPED_TRACE(scenario.name);
   const Node checked(scenario);
   const Node converted(scenario);
-  const ProcessResult check = run(checkBinary(), checked, scenario.arguments);
-  const ProcessResult droptune = run(droptuneBinary(), converted, scenario.arguments);
+  const ChildResult check = run(checkBinary(), checked, scenario.arguments);
+  const ChildResult droptune = run(droptuneBinary(), converted, scenario.arguments);
 
   EXPECT_EQ(check.exitStatus, droptune.exitStatus) << check.out;
   EXPECT_EQ(check.err, "");
@@ -189,7 +189,7 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Node node({c.name, c.drop, crlf(c.rules), {}});
-    const ProcessResult check = run(checkBinary(), node, {});
+    const ChildResult check = run(checkBinary(), node, {});
     EXPECT_EQ(check.exitStatus, 0);
     if (c.warning.empty()) {
       EXPECT_EQ(check.out.find("warning:"), std::string::npos) << check.out;
@@ -204,7 +204,7 @@ TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
                    crlf({"20", "*", "GR", "30", "line 30", "x", "30", "LINE 29", "y", "", "a", "b",
                          "44", "*", "*", "9"}),
                    {}});
-  const ProcessResult check = run(checkBinary(), node, {});
+  const ChildResult check = run(checkBinary(), node, {});
   ASSERT_EQ(check.exitStatus, 0) << check.out;
   for (const std::string expected : {
            "  anchor: line 23 holds the first \"/\" of lines 23 to 27; it and the lines after it "
@@ -227,14 +227,14 @@ TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
 TEST(CheckRunTest, UsageErrorsAndPathsOfSeveralWords) {
   const Node node({"words", dropFile(), crlf({"20", "*", "GR"}), {}});
   node.directory.write("MY DOOR.SYS", dropFile());
-  const ProcessResult joined = run(checkBinary(), node, {"MY", "DOOR.SYS"});
+  const ChildResult joined = run(checkBinary(), node, {"MY", "DOOR.SYS"});
   EXPECT_EQ(joined.exitStatus, 0);
   EXPECT_NE(joined.out.find("drop file \"MY DOOR.SYS\""), std::string::npos) << joined.out;
-  const ProcessResult other = run(checkBinary(), node, {"--rules", "none.cfg"});
+  const ChildResult other = run(checkBinary(), node, {"--rules", "none.cfg"});
   EXPECT_EQ(other.exitStatus, 53);
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--rules"}, {"--colour"}, {"-x"}}) {
-    const ProcessResult result = run(checkBinary(), node, arguments);
+    const ChildResult result = run(checkBinary(), node, arguments);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_TRUE(result.err.starts_with("droptune-check: ")) << result.err;
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
 
@@ -48,8 +48,8 @@ class DoorRunTest : public ::testing::Test {
     ::chmod(directory_.file("door.sh").c_str(), 0755);
   }
 
-  ProcessResult door(const std::vector<std::string>& arguments) const {
-    ProcessOptions options;
+  ChildResult door(const std::vector<std::string>& arguments) const {
+    ChildOptions options;
     options.directory = directory_.path();
     options.arguments = arguments;
     return runProgram(doorBinary(), options);
@@ -62,10 +62,10 @@ class DoorRunTest : public ::testing::Test {
     ::mkdir(copy.file("node1").c_str(), 0755);
     copy.write("node1/DOOR.SYS", dropFile());
     if (!rules.empty()) copy.write("DOORSYS.CFG", rules);
-    ProcessOptions options;
+    ChildOptions options;
     options.directory = copy.path();
     options.arguments = {path};
-    const ProcessResult result = runDroptune(options);
+    const ChildResult result = runDroptune(options);
     return {result.exitStatus, copy.read("node1/DOOR.SYS")};
   }
 
@@ -95,7 +95,7 @@ class DoorRunTest : public ::testing::Test {
 TEST_F(DoorRunTest, ConvertsThenBecomesTheDoorWithItsArgumentsAndStatus) {
   const auto [status, rewritten] = droptuneOn("node1/DOOR.SYS", kRules);
   ASSERT_EQ(status, 0);
-  ProcessOptions direct;
+  ChildOptions direct;
   direct.directory = directory_.path();
   direct.arguments = {"node1/DOOR.SYS"};
   ASSERT_EQ(runProgram(directory_.file("door.sh"), direct).exitStatus, kDoorStatus);
@@ -117,7 +117,7 @@ TEST_F(DoorRunTest, ConvertsThenBecomesTheDoorWithItsArgumentsAndStatus) {
     SCOPED_TRACE(c.given);
     directory_.write("node1/DOOR.SYS", dropFile());
     directory_.write("door.log", "");
-    const ProcessResult result =
+    const ChildResult result =
         door({"--log", "door.log", c.given, "--", "./door.sh", "node1/DOOR.SYS", "two words"});
     EXPECT_EQ(result.exitStatus, kDoorStatus);
     EXPECT_EQ(result.out, kDoorOutput);  // no banner, nothing but the door
@@ -160,7 +160,7 @@ TEST_F(DoorRunTest, FailedConversionEndsWithDroptunesStatusUnlessKeepGoing) {
       std::vector<std::string> arguments = {"--log", "door.log", c.drop, "--", "./door.sh",
                                             "node1/DOOR.SYS"};
       if (keepGoing) arguments.insert(arguments.begin(), "--keep-going");
-      const ProcessResult result = door(arguments);
+      const ChildResult result = door(arguments);
 
       EXPECT_EQ(directory_.read("node1/DOOR.SYS"), dropFile());
       EXPECT_EQ(result.err, "");
@@ -187,7 +187,7 @@ TEST_F(DoorRunTest, FailedConversionEndsWithDroptunesStatusUnlessKeepGoing) {
 }
 
 TEST_F(DoorRunTest, WithoutALogTheLineGoesToStandardError) {
-  const ProcessResult result = door({"node1", "--", "./door.sh", "node1/DOOR.SYS"});
+  const ChildResult result = door({"node1", "--", "./door.sh", "node1/DOOR.SYS"});
   EXPECT_EQ(result.exitStatus, kDoorStatus);
   EXPECT_EQ(result.out, kDoorOutput);
   ASSERT_TRUE(result.err.ends_with("\n"));
@@ -197,7 +197,7 @@ TEST_F(DoorRunTest, WithoutALogTheLineGoesToStandardError) {
 }
 
 TEST_F(DoorRunTest, ALogThatCannotBeWrittenFallsBackToStandardError) {
-  const ProcessResult result =
+  const ChildResult result =
       door({"--log", "no/such/dir/door.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
   EXPECT_EQ(result.exitStatus, kDoorStatus);
   EXPECT_NE(result.err.find("droptune-door: no/such/dir/door.log: "), std::string::npos);
@@ -220,7 +220,7 @@ TEST_F(DoorRunTest, ADoorThatCannotStartIsLoggedWithTheShellsStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.door);
     directory_.write("door.log", "");
-    const ProcessResult result = door({"--log", "door.log", "node1", "--", c.door});
+    const ChildResult result = door({"--log", "door.log", "node1", "--", c.door});
     EXPECT_EQ(result.exitStatus, c.status);
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(DoorRunTest, UsageErrorsStartNothing) {
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
-    const ProcessResult result = door(arguments);
+    const ChildResult result = door(arguments);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_TRUE(result.err.starts_with("droptune-door: ")) << result.err;
     EXPECT_EQ(result.out, "");

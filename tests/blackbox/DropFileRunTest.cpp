@@ -6,7 +6,7 @@
 
 #include "base/Cp437.h"
 #include "support/DropFileText.h"
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -18,8 +18,8 @@ using namespace droptune::testing;
 struct DropFileRunTest : ::testing::Test {
   TempDirectory node;
 
-  ProcessResult run(std::vector<std::string> arguments = {}, long sizeLimit = -1) {
-    return runDroptune({node.path(), std::move(arguments), sizeLimit, {}});
+  ChildResult run(std::vector<std::string> arguments = {}, long sizeLimit = -1) {
+    return runDroptune({.directory = node.path(), .arguments = std::move(arguments), .fileSizeLimit = sizeLimit});
   }
 
   void expectOnlyTheNodeFiles() {
@@ -45,7 +45,7 @@ TEST_F(DropFileRunTest, RewritesARealisticDropFileExactly) {
   node.write("DOOR.SYS", before);
   node.write("DOORSYS.CFG", "");
   ::chmod(node.file("DOOR.SYS").c_str(), 0640);
-  const ProcessResult result = run();
+  const ChildResult result = run();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.size(), 2187u);  // the banner, nothing else
@@ -84,7 +84,7 @@ TEST_F(DropFileRunTest, LineFormsAndRealignmentOnDisk) {
     TempDirectory fresh;
     fresh.write("DOOR.SYS", c.bytes);
     fresh.write("DOORSYS.CFG", "");
-    const ProcessResult result = runDroptune({fresh.path(), {}, -1, {}});
+    const ChildResult result = runDroptune({fresh.path(), {}});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     auto expected = c.slots;
     expected[22] = "";
@@ -127,7 +127,7 @@ TEST_F(DropFileRunTest, FailuresReportOnStandardErrorAndLeaveTheDropFile) {
     if (!c.drop.empty()) fresh.write("DOOR.SYS", c.drop);
     if (c.rules) fresh.write("DOORSYS.CFG", "");
     const auto before = fresh.names();
-    const ProcessResult result = runDroptune({fresh.path(), c.arguments, -1, {}});
+    const ChildResult result = runDroptune({fresh.path(), c.arguments});
     EXPECT_EQ(result.exitStatus, c.status);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(fresh.names(), before);
@@ -142,7 +142,7 @@ TEST_F(DropFileRunTest, ReadOnlyDropFileIsReadThenRefusedWith75) {
   node.write("DOOR.SYS", gap);
   node.write("DOORSYS.CFG", "");
   ::chmod(node.file("DOOR.SYS").c_str(), 0444);
-  const ProcessResult result = run();
+  const ChildResult result = run();
   EXPECT_EQ(result.exitStatus, 75);
   EXPECT_EQ(result.err.substr(0, 9), "Error 75 ");
   EXPECT_EQ(node.read("DOOR.SYS"), gap);
@@ -153,7 +153,7 @@ TEST_F(DropFileRunTest, DiskFullWhileWritingKeepsTheOldFileAndReports61) {
   const std::string gap = joinLines(gapLines());
   node.write("DOOR.SYS", gap);
   node.write("DOORSYS.CFG", "");
-  const ProcessResult result = run({}, 100);  // the new content needs more
+  const ChildResult result = run({}, 100);  // the new content needs more
   EXPECT_EQ(result.exitStatus, 61);
   EXPECT_EQ(result.err.substr(0, 9), "Error 61 ");
   EXPECT_EQ(node.read("DOOR.SYS"), gap);
@@ -163,9 +163,9 @@ TEST_F(DropFileRunTest, DiskFullWhileWritingKeepsTheOldFileAndReports61) {
 TEST_F(DropFileRunTest, AClosedStandardOutputDoesNotStopTheRun) {
   node.write("DOOR.SYS", joinLines(gapLines()));
   node.write("DOORSYS.CFG", "");
-  ProcessOptions options{node.path(), {}, -1, {}};
+  ChildOptions options{node.path(), {}};
   options.outputReaderGone = true;
-  const ProcessResult result = runDroptune(options);
+  const ChildResult result = runDroptune(options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(node.read("DOOR.SYS").substr(0, 4), "L1\r\n");
@@ -178,7 +178,7 @@ TEST_F(DropFileRunTest, FindsTheDropFileWhateverTheCaseAndWritesItBackThere) {
   node.write("DOORSYS.CFG", "");
   for (const char* argument : {"node7/door.sys", "  Node7/DOOR.SYS"}) {
     SCOPED_TRACE(argument);
-    const ProcessResult result = run({argument});
+    const ChildResult result = run({argument});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
   }
   auto expected = gapLines();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -51,7 +51,7 @@ std::vector<std::string> copyInputs(const fs::path& example, const TempDirectory
   return names;
 }
 
-void expectReportMatches(const ProcessResult& result, int status) {
+void expectReportMatches(const ChildResult& result, int status) {
   if (status == 0) {
     EXPECT_EQ(result.err, "");
     return;
@@ -81,7 +81,7 @@ TEST_P(ExamplesTest, GivesItsExpectedResult) {
 
   TempDirectory node;
   const std::vector<std::string> inputs = copyInputs(example, node);
-  const ProcessResult result = runDroptune({node.path(), {}, -1, {}});
+  const ChildResult result = runDroptune({node.path(), {}});
 
   EXPECT_EQ(result.exitStatus, status);
   expectReportMatches(result, status);

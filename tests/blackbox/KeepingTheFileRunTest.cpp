@@ -8,7 +8,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/DropFileText.h"
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 
 namespace droptune {
@@ -21,7 +21,7 @@ TEST(KeepingTheFileRunTest, HardLinksAllSeeTheNewContent) {
   node.write("DOOR.SYS", joinLines(gapLines()));
   node.write("DOORSYS.CFG", "");
   ASSERT_EQ(::link(node.file("DOOR.SYS").c_str(), node.file("COPY.SYS").c_str()), 0);
-  EXPECT_EQ(runDroptune({node.path(), {}, -1, {}}).exitStatus, 0);
+  EXPECT_EQ(runDroptune({node.path(), {}}).exitStatus, 0);
   EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
   EXPECT_EQ(node.read("COPY.SYS"), rewrittenWithoutRules(gapLines()));
 }
@@ -59,7 +59,7 @@ TEST(KeepingTheFileRunTest, AccessControlListAndExtendedAttributesStay) {
   if (!listed || !attributed) GTEST_SKIP() << "no access lists or user attributes here";
   const std::string before = aclOf(drop);
 
-  EXPECT_EQ(runDroptune({node.path(), {}, -1, {}}).exitStatus, 0);
+  EXPECT_EQ(runDroptune({node.path(), {}}).exitStatus, 0);
   EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
   EXPECT_EQ(aclOf(drop), before);
   EXPECT_NE(before.find("group::r--"), std::string::npos) << before;
@@ -81,7 +81,7 @@ TEST(KeepingTheFileRunTest, AnotherUsersWritableFileKeepsItsOwner) {
     root.write("node/DOORSYS.CFG", "");
     ::chmod(root.file("node/DOOR.SYS").c_str(), 0666);
     ::chmod(node.c_str(), directoryMode);
-    ChildProcess child({node, {}, ChildProcess::kNobody});
+    ChildProcess child({.directory = node, .user = ChildProcess::kNobody});
     const ChildResult result = child.wait();
     if (result.exitStatus == ChildProcess::kExecRefused) GTEST_SKIP() << "nobody cannot run it";
     EXPECT_EQ(result.exitStatus, 0) << result.err;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Cp437.h"
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -96,7 +96,7 @@ void checkSample(const fs::path& sample) {
   TempDirectory node;
   node.write(name, original);
   node.write("DOORSYS.CFG", "");
-  const ProcessResult result = runDroptune({node.path(), {name}, -1, {}});
+  const ChildResult result = runDroptune({node.path(), {name}});
   const Outcome expected = expectedFor(original);
   EXPECT_EQ(result.exitStatus, expected.status);
   EXPECT_EQ(node.read(name), expected.bytes);

@@ -9,7 +9,7 @@
 
 #include "base/ErrorPlace.h"
 #include "support/DropFileText.h"
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -39,10 +39,10 @@ std::string rewritten(const std::map<int, std::string>& changes) {
 
 struct RuleFileRunTest : ::testing::Test {
   // Runs the program on the drop file with `rules` as DOORSYS.CFG.
-  ProcessResult runWith(const std::string& rules) {
+  ChildResult runWith(const std::string& rules) {
     node.write("DOOR.SYS", joinLines(dropLines()));
     node.write("DOORSYS.CFG", rules);
-    return runDroptune({node.path(), {}, -1, {}});
+    return runDroptune({node.path(), {}});
   }
 
   TempDirectory node;
@@ -72,7 +72,7 @@ TEST_F(RuleFileRunTest, RulesRewriteTheDropFile) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const ProcessResult result = runWith(c.rules);
+    const ChildResult result = runWith(c.rules);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(node.read("DOOR.SYS"), rewritten(c.changes));
@@ -87,7 +87,7 @@ TEST_F(RuleFileRunTest, LineNumberTexts) {
   };
   for (const auto& [text, line] : cases) {
     SCOPED_TRACE(text);
-    const ProcessResult result = runWith(text + "\r\n*\r\nhit\r\n");
+    const ChildResult result = runWith(text + "\r\n*\r\nhit\r\n");
     EXPECT_EQ(result.exitStatus, 0);
     std::map<int, std::string> changes;
     if (line != 0) changes[line] = "HIT";
@@ -116,7 +116,7 @@ TEST_F(RuleFileRunTest, OutOfRangeLineNumberLeavesTheDropFileUnchanged) {
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.lineNumber + " / " + c.match);
-    const ProcessResult result =
+    const ChildResult result =
         runWith("5\r\n*\r\nx\r\n" + c.lineNumber + "\r\n" + c.match + "\r\ny\r\n");
     EXPECT_EQ(result.exitStatus, c.number);
     EXPECT_EQ(result.err,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
 

@@ -54,7 +54,9 @@ struct Node {
   }
 
   ChildOptions options() const {
-    return {directory.path(), {}, inPlace ? ChildProcess::kNobody : -1, true};
+    return {.directory = directory.path(),
+            .user = inPlace ? ChildProcess::kNobody : -1,
+            .terminal = true};
   }
 
   // Whether the new content has started: the drop file cut for rewriting in

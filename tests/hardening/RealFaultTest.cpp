@@ -111,7 +111,7 @@ TEST(RealFaultTest, FullDiskReports61AndKeepsTheDropFile) {
       writeFile(disk + "/DOORSYS.CFG", kGrowingRule);
       fillDisk(disk, c.freePages);
       const auto names = tree(disk);
-      ChildProcess child({disk, {}, c.inPlace ? ChildProcess::kNobody : -1});
+      ChildProcess child({.directory = disk, .user = c.inPlace ? ChildProcess::kNobody : -1});
       const ChildResult result = child.wait();
       return std::vector<std::string>{std::to_string(result.exitStatus), result.err,
                                       readFileBytes(disk + "/DOOR.SYS"), joined(names),
@@ -165,7 +165,9 @@ TEST(RealFaultTest, FileSizeLimitIsReportedAsAFullDisk) {
     writeFile(node.file("DOOR.SYS"), before, c.inPlace ? 0666 : 0644);
     writeFile(node.file("DOORSYS.CFG"), kGrowingRule);
     const auto names = tree(node.path());
-    ChildProcess child({node.path(), {}, c.inPlace ? ChildProcess::kNobody : -1, false, c.limit});
+    ChildProcess child({.directory = node.path(),
+                        .user = c.inPlace ? ChildProcess::kNobody : -1,
+                        .fileSizeLimit = c.limit});
     const ChildResult result = child.wait();
     if (execRefused(result)) GTEST_SKIP() << "nobody cannot run it";
     EXPECT_EQ(result.signal, 0);
@@ -207,7 +209,8 @@ TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
     writeFile(root.file("DOORSYS.CFG"), "", c.rulesMode);
     ::chmod(root.file("node").c_str(), c.nodeMode);
     const auto names = tree(root.path());
-    ChildProcess child({root.path(), {"node/DOOR.SYS"}, ChildProcess::kNobody});
+    ChildProcess child(
+        {.directory = root.path(), .arguments = {"node/DOOR.SYS"}, .user = ChildProcess::kNobody});
     const ChildResult result = child.wait();
     if (execRefused(result)) GTEST_SKIP() << "nobody cannot run it";
     EXPECT_EQ(result.exitStatus, c.status);
@@ -262,7 +265,7 @@ TEST(RealFaultTest, GoneOrChangedBetweenTheCheckAndTheOpen) {
     ASSERT_EQ(::mkdir(root.file("node").c_str(), 0755), 0);
     root.write("node/DOOR.SYS", joinLines(gapLines()));
     root.write("DOORSYS.CFG", "");
-    ChildProcess child({root.path(), {"node/DOOR.SYS"}, -1, false, -1, true});
+    ChildProcess child({.directory = root.path(), .arguments = {"node/DOOR.SYS"}, .traced = true});
     bool changed = false;
     ChildResult result;
     try {

@@ -15,7 +15,7 @@
 
 #include "base/ErrorPlace.h"
 #include "support/DropFileText.h"
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -53,10 +53,8 @@ struct Node {
     if (linked) ::link(directory.file("DOOR.SYS").c_str(), directory.file("LINK.SYS").c_str());
   }
 
-  ProcessResult run(const std::vector<std::string>& strace) const {
-    ProcessOptions options;
-    options.directory = directory.path();
-    return runDroptune(options, strace);
+  ChildResult run(const std::vector<std::string>& strace) const {
+    return runDroptune({.directory = directory.path(), .wrapper = strace});
   }
 
   bool stillLinked() const {
@@ -70,7 +68,7 @@ struct Node {
 
 bool straceWorks() {
   // `true` is given the binary as its argument and ignores it.
-  return runDroptune({}, {"strace", "-qq", "-o", "/dev/null", "true"}).exitStatus == 0;
+  return runDroptune({.wrapper = {"strace", "-qq", "-o", "/dev/null", "true"}}).exitStatus == 0;
 }
 
 // The calls of a clean run from the program's first own call on (the signal
@@ -112,7 +110,7 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
 
   Node probe(GetParam());
   const std::string trace = probe.directory.path() + ".trace";
-  const ProcessResult clean = probe.run({"strace", "-qq", "-o", trace});
+  const ChildResult clean = probe.run({"strace", "-qq", "-o", trace});
   ASSERT_EQ(clean.exitStatus, 0) << clean.err;
   const std::string after = probe.directory.read("DOOR.SYS");
   ASSERT_NE(after, before);
@@ -125,7 +123,7 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
   for (const Call& call : calls) {
     for (const std::string error : {"EINTR", "EIO"}) {
       Node node(GetParam());
-      const ProcessResult result =
+      const ChildResult result =
           node.run({"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
                     "inject=" + call.name + ":error=" + error +
                         ":when=" + std::to_string(call.occurrence)});

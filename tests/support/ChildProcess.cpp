@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
-
-#include "support/ProcessRunner.h"
 
 extern char** environ;
 
@@ -28,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 // Everything the child needs, built before the fork: after it, the child
 // makes plain system calls only.
 struct Launch {
-  std::vector<std::string> texts;  // the binary, then the arguments
+  std::vector<std::string> texts;  // the wrapper, the binary, the arguments
   std::vector<std::string> environment;
   std::vector<char*> argv;
   std::vector<char*> envp;
@@ -41,43 +40,61 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
+// Ours, with the extra entries in place of any of the same name.
 // LeakSanitizer stops the process with ptrace at its end, which a traced
 // process cannot allow, so a traced child of a sanitized build goes without.
-std::vector<std::string> environmentFor(bool traced) {
+std::vector<std::string> environmentFor(const ChildOptions& options) {
+  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> result;
   std::string sanitizer;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);
+    bool replaced = false;
+    for (const std::string& extra : options.environment) replaced |= nameOf(extra) == nameOf(text);
+    if (replaced) continue;
     if (text.starts_with("ASAN_OPTIONS=")) {
       sanitizer = text;
     } else {
       result.push_back(text);
     }
   }
-  if (traced) sanitizer += sanitizer.empty() ? "ASAN_OPTIONS=detect_leaks=0" : ":detect_leaks=0";
+  if (options.traced) {
+    sanitizer += sanitizer.empty() ? "ASAN_OPTIONS=detect_leaks=0" : ":detect_leaks=0";
+  }
   if (!sanitizer.empty()) result.push_back(sanitizer);
+  result.insert(result.end(), options.environment.begin(), options.environment.end());
   return result;
 }
 
-void defaultSignals() {
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE})
-    sigaction(number, &standard, nullptr);
+// The ignored signals were blocked before the fork, so none of them can
+// arrive before it is ignored.
+void setSignals(const ChildOptions& options) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) sigaction(number, &action, nullptr);
+  action.sa_handler = SIG_IGN;
+  for (int number : options.ignoredSignals) sigaction(number, &action, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-[[noreturn]] void becomeChild(const ChildOptions& options, Launch& launch, int errFd,
+[[noreturn]] void becomeChild(const ChildOptions& options, Launch& launch, int outFd, int errFd,
                               int terminalFd) {
   ::setsid();
   if (terminalFd >= 0) ::ioctl(terminalFd, TIOCSCTTY, 0);
   const int devNull = ::open("/dev/null", O_RDWR);
   ::dup2(devNull, STDIN_FILENO);
-  ::dup2(devNull, STDOUT_FILENO);
+  ::dup2(outFd, STDOUT_FILENO);
+  if (options.outputReaderGone) {
+    int gone[2];
+    if (::pipe(gone) == 0) {
+      ::close(gone[0]);
+      ::dup2(gone[1], STDOUT_FILENO);
+    }
+  }
   ::dup2(errFd, STDERR_FILENO);
-  defaultSignals();
+  setSignals(options);
   if (options.fileSizeLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                        static_cast<rlim_t>(options.fileSizeLimit)};
@@ -90,7 +107,7 @@ void defaultSignals() {
   // After the change of user, so the directory must be reachable as that user.
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) ::_exit(126);
   if (options.traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-  ::execve(launch.argv[0], launch.argv.data(), launch.envp.data());
+  ::execvpe(launch.argv[0], launch.argv.data(), launch.envp.data());
   ::_exit(ChildProcess::kExecRefused);
 }
 
@@ -135,11 +152,12 @@ bool openatEntry(pid_t pid, std::string& path) {
   return true;
 }
 
-Launch launchFor(const ChildOptions& options) {
+Launch launchFor(const ChildOptions& options, const std::string& binary) {
   Launch launch;
-  launch.texts.push_back(droptuneBinary());
+  launch.texts = options.wrapper;
+  launch.texts.push_back(binary.empty() ? droptuneBinary() : binary);
   launch.texts.insert(launch.texts.end(), options.arguments.begin(), options.arguments.end());
-  launch.environment = environmentFor(options.traced);
+  launch.environment = environmentFor(options);
   launch.argv = pointers(launch.texts);
   launch.envp = pointers(launch.environment);
   return launch;
@@ -147,17 +165,42 @@ Launch launchFor(const ChildOptions& options) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const ChildOptions& options) {
-  Launch launch = launchFor(options);
+std::string droptuneBinary() {
+  const char* overridden = std::getenv("DROPTUNE_BINARY");
+  return overridden && *overridden ? overridden : DROPTUNE_BINARY;
+}
+
+std::string doorBinary() { return DROPTUNE_DOOR_BINARY; }
+std::string checkBinary() { return DROPTUNE_CHECK_BINARY; }
+
+ChildResult runDroptune(const ChildOptions& options) { return ChildProcess(options).wait(); }
+
+ChildResult runProgram(const std::string& binary, const ChildOptions& options) {
+  return ChildProcess(options, binary).wait();
+}
+
+ChildProcess::ChildProcess(const ChildOptions& options, const std::string& binary) {
+  Launch launch = launchFor(options, binary);
+  int out[2];
   int err[2];
-  if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   if (options.terminal) openTerminal();
+  sigset_t ignored;
+  sigset_t previous;
+  sigemptyset(&ignored);
+  for (int number : options.ignoredSignals) sigaddset(&ignored, number);
+  ::pthread_sigmask(SIG_BLOCK, &ignored, &previous);
   pid_ = ::fork();
+  if (pid_ == 0) becomeChild(options, launch, out[1], err[1], terminalSlave_);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) becomeChild(options, launch, err[1], terminalSlave_);
+  ::close(out[1]);
   ::close(err[1]);
+  outFd_ = out[0];
   errFd_ = err[0];
-  for (int fd : {errFd_, terminalFd_}) {
+  for (int fd : {outFd_, errFd_, terminalFd_}) {
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 }
@@ -181,7 +224,7 @@ ChildProcess::~ChildProcess() {
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  for (int fd : {errFd_, terminalFd_, terminalSlave_}) {
+  for (int fd : {outFd_, errFd_, terminalFd_, terminalSlave_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -204,6 +247,7 @@ void ChildProcess::reap(int status) {
 }
 
 void ChildProcess::drain() {
+  readAvailable(outFd_, out_);
   readAvailable(errFd_, err_);
   readAvailable(terminalFd_, terminal_);
 }
@@ -220,8 +264,8 @@ ChildResult ChildProcess::wait(std::chrono::milliseconds deadline) {
       timedOut_ = true;
       break;
     }
-    pollfd fds[2] = {{errFd_, POLLIN, 0}, {terminalFd_, POLLIN, 0}};
-    ::poll(fds, 2, 5);
+    pollfd fds[3] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}, {terminalFd_, POLLIN, 0}};
+    ::poll(fds, 3, 5);
     drain();
   }
   return result();
@@ -265,6 +309,7 @@ ChildResult ChildProcess::result() const {
   result.finished = reaped_ && !timedOut_;
   if (WIFEXITED(status_)) result.exitStatus = WEXITSTATUS(status_);
   if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+  result.out = out_;
   result.err = err_;
   result.terminal = terminal_;
   return result;

@@ -1,9 +1,10 @@
 #pragma once
-// The built droptune binary as a child process that a test can signal, trace
-// and wait for, while it runs: as another user, with a pseudo-terminal as its
-// controlling terminal, or under a file-size limit with the default SIGXFSZ
-// action. Standard output is dropped; standard error and the bytes that
-// reached the terminal are kept.
+// The built droptune binary (or another program) as a child process in a
+// session of its own, so without a controlling terminal unless it is given a
+// pseudo-terminal to draw on. A test can signal and trace it while it runs,
+// or just run it to its end: standard output, standard error, the bytes that
+// reached the terminal and the exit status are kept. The child starts with
+// the default action for every signal the program guards against.
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,21 +15,31 @@
 namespace droptune::testing {
 
 struct ChildOptions {
-  std::string directory;               // working directory
-  std::vector<std::string> arguments;  // after the program name
-  int user = -1;                       // uid and gid to run as; -1 keeps ours
-  bool terminal = false;               // an 80 x 25 pseudo-terminal to draw on
-  long fileSizeLimit = -1;             // RLIMIT_FSIZE in bytes, -1 for none
-  bool traced = false;                 // stopped at each system call, see traceOpens
+  std::string directory = {};                 // working directory
+  std::vector<std::string> arguments = {};    // after the program name
+  std::vector<std::string> environment = {};  // extra NAME=VALUE entries
+  int user = -1;                         // uid and gid to run as; -1 keeps ours
+  bool terminal = false;                 // an 80 x 25 pseudo-terminal to draw on
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, -1 for none
+  bool traced = false;                   // stopped at each system call, see traceOpens
+  bool outputReaderGone = false;         // standard output a pipe nobody reads
+  std::vector<int> ignoredSignals = {};       // ignored from the start, as nohup does
+  std::vector<std::string> wrapper = {};      // a command that runs the program (a tracer)
 };
 
 struct ChildResult {
   bool finished = false;  // false: still running at the deadline, then killed
   int exitStatus = -1;    // -1 when ended by a signal
   int signal = 0;         // the signal that ended it, if any
+  std::string out;        // standard output
   std::string err;        // standard error
   std::string terminal;   // what reached the terminal
 };
+
+// The paths of the droptune binary under test and of its companion commands.
+std::string droptuneBinary();
+std::string doorBinary();
+std::string checkBinary();
 
 class ChildProcess {
  public:
@@ -37,8 +48,9 @@ class ChildProcess {
   // Exit status of a child whose exec was refused (e.g. binary out of reach).
   static constexpr int kExecRefused = 127;
 
-  // Starts the program; throws std::runtime_error when it cannot fork.
-  explicit ChildProcess(const ChildOptions& options);
+  // Starts `binary` (droptune when empty); throws std::runtime_error when it
+  // cannot fork.
+  explicit ChildProcess(const ChildOptions& options, const std::string& binary = {});
   // A child still running is killed and reaped.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -49,7 +61,7 @@ class ChildProcess {
   // Whether the child has ended; never waits.
   bool ended();
   // Waits for the end, gathering output, for at most `deadline`.
-  ChildResult wait(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  ChildResult wait(std::chrono::milliseconds deadline = std::chrono::seconds(30));
   // For a traced child: runs it to its end, calling `onOpen` with the path at
   // the entry of every openat, while the child stands still before the call.
   // The deadline is checked between system calls. Throws std::runtime_error
@@ -65,14 +77,20 @@ class ChildProcess {
   ChildResult result() const;
 
   pid_t pid_ = -1;
+  int outFd_ = -1;
   int errFd_ = -1;
   int terminalFd_ = -1;
   int terminalSlave_ = -1;
   bool reaped_ = false;
   bool timedOut_ = false;
   int status_ = 0;
+  std::string out_;
   std::string err_;
   std::string terminal_;
 };
+
+// Runs the program to its end.
+ChildResult runDroptune(const ChildOptions& options);
+ChildResult runProgram(const std::string& binary, const ChildOptions& options);
 
 }  // namespace droptune::testing

@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "console/ProgressRow.h"
 #include "console/TerminalRenderer.h"
-#include "console/TextScreen.h"
-#include "platform/posix/MonotonicTickClock.h"
-#include "platform/posix/SignalGuard.h"
 #include "platform/posix/TerminalDisplay.h"
 #include "support/RecordingInterrupts.h"
 #include "support/TempDirectory.h"
@@ -21,18 +15,7 @@ using testing::RecordingInterrupts;
 using testing::TempDirectory;
 using testing::TmuxScreen;
 
-// The parent tests run this same binary inside a tmux pane with the scenario
-// named in this variable; the child then draws on its controlling terminal.
-constexpr char kScenarioVariable[] = "DROPTUNE_TERMINAL_SCENARIO";
 constexpr int kAnsiBlue = 4;
-constexpr char kChildTest[] = "TerminalDisplayChild.DrawsTheScenarioNamedInTheEnvironment";
-
-std::string ownBinary() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  path.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return path;
-}
 
 std::string quoted(const std::string& text) {
   std::string result = "'";
@@ -40,55 +23,13 @@ std::string quoted(const std::string& text) {
   return result + "'";
 }
 
-// Runs the child scenario in a pane, its standard output and error in `out`.
+// Runs the helper program in a pane, drawing `scenario` on its terminal; its
+// standard output and error go to `out`.
 TmuxScreen runScenario(const std::string& scenario, const std::string& out, int columns = 80,
                        int rows = 25, const std::string& locale = "C.UTF-8") {
   const std::string command =
-      quoted(ownBinary()) + " --gtest_filter=" + kChildTest + " >" + quoted(out) + " 2>&1";
-  return TmuxScreen::run(command, columns, rows, std::chrono::seconds(30),
-                         {{kScenarioVariable, scenario}, {"LC_ALL", locale}});
-}
-
-void drawProgress(TextScreen& screen) {
-  ProgressRow progress(screen);
-  progress.clearScreen();
-  progress.begin();
-  for (int i = 0; i < 3; ++i) {
-    progress.mark(ProgressRow::kBlock);
-    progress.pause();
-  }
-  progress.done();
-}
-
-void drawCorners(TextScreen& screen) {
-  screen.clear();
-  screen.putText("A");
-  screen.moveTo(screen.rows(), screen.columns());
-  screen.putText("Z");
-  screen.moveTo(screen.rows(), screen.columns() / 2);
-}
-
-void drawControlBytes(TextScreen& screen) {
-  screen.clear();
-  screen.putText("keep");
-  screen.moveTo(10, 1);
-  screen.putText("\x1b[2J\x1b[1;1Hok");
-}
-
-TEST(TerminalDisplayChild, DrawsTheScenarioNamedInTheEnvironment) {
-  const char* scenario = std::getenv(kScenarioVariable);
-  if (scenario == nullptr) GTEST_SKIP() << "run by the TerminalDisplayTest cases in a pane";
-  SignalGuard signals;
-  TerminalDisplay display(signals);
-  ASSERT_TRUE(display.attached());
-  MonotonicTickClock clock;
-  TextScreen screen(display, clock);
-  screen.takeOver();
-  const std::string name = scenario;
-  if (name == "progress") drawProgress(screen);
-  if (name == "corners") drawCorners(screen);
-  if (name == "controls") drawControlBytes(screen);
-  screen.release();
+      quoted(DROPTUNE_TERMINAL_SCENARIO) + " " + scenario + " >" + quoted(out) + " 2>&1";
+  return TmuxScreen::run(command, columns, rows, std::chrono::seconds(30), {{"LC_ALL", locale}});
 }
 
 class TerminalDisplayTest : public ::testing::Test {
