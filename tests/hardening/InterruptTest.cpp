@@ -159,6 +159,28 @@ TEST_P(InterruptTest, DropFileIsOldOrNewAndTheCursorComesBack) {
   }
 }
 
+// A run started with SIGINT ignored (nohup, a background job) keeps it
+// ignored: a stream of them from start to end changes nothing.
+TEST_P(InterruptTest, ASignalTheCallerIgnoresStaysIgnored) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Node node(GetParam());
+    ChildOptions options = node.options();
+    options.ignoredSignals = {SIGINT};
+    ChildProcess child(options);
+    while (!child.ended()) {
+      child.signal(SIGINT);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const ChildResult result = child.wait();
+    if (result.exitStatus == ChildProcess::kExecRefused || result.exitStatus == 126) {
+      GTEST_SKIP() << "nobody cannot run the program here";
+    }
+    EXPECT_EQ(result.exitStatus, 0) << "signal " << result.signal << " " << result.err;
+    EXPECT_TRUE(node.directory.read("DOOR.SYS") == after_) << "the drop file is not the new one";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Replacement, InterruptTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "InPlace" : "TemporaryFile"; });
 
