@@ -50,6 +50,17 @@ fi
 check "apt resolves the package's dependencies here" \
   grep -Eq '^Inst droptune |droptune is already the newest' <<<"$(apt-get -s install "./$deb" 2>&1)"
 
+# The README's install line names every package the build needs, as a new
+# user types it on a fresh machine.
+readme_installs_build_packages() {
+  local line package
+  line=$(grep -m1 '^apt-get install -y --no-upgrade ' README.md)
+  for package in $(sed -n 's/^build_packages=(\(.*\))$/\1/p' scripts/install-deps.sh) dpkg-dev file; do
+    grep -qw -- "$package" <<<"$line" || { echo "README's install line lacks $package" >&2; return 1; }
+  done
+}
+check "the README's install line has the build's packages" readme_installs_build_packages
+
 # What a distribution checks first: no errors and no warnings.
 lintian_clean() {
   local report
