@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -179,7 +180,8 @@ ChildResult runProgram(const std::string& binary, const ChildOptions& options) {
   return ChildProcess(options, binary).wait();
 }
 
-ChildProcess::ChildProcess(const ChildOptions& options, const std::string& binary) {
+ChildProcess::ChildProcess(const ChildOptions& options, const std::string& binary)
+    : wrapped_(!options.wrapper.empty()) {
   Launch launch = launchFor(options, binary);
   int out[2];
   int err[2];
@@ -227,6 +229,14 @@ ChildProcess::~ChildProcess() {
   for (int fd : {outFd_, errFd_, terminalFd_, terminalSlave_}) {
     if (fd >= 0) ::close(fd);
   }
+}
+
+pid_t ChildProcess::programPid() const {
+  if (!wrapped_) return pid_;
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
 }
 
 void ChildProcess::signal(int number) const { ::kill(pid_, number); }

@@ -57,6 +57,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The program's own process under a wrapper (the wrapper's child), else
+  // the pid; -1 while there is none yet.
+  pid_t programPid() const;
   void signal(int number) const;
   // Whether the child has ended; never waits.
   bool ended();
@@ -76,6 +79,7 @@ class ChildProcess {
   void reap(int status);
   ChildResult result() const;
 
+  bool wrapped_ = false;
   pid_t pid_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;

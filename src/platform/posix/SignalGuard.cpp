@@ -11,7 +11,14 @@
 namespace droptune::posix {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the process, but the two that cannot be
+// caught (SIGKILL, SIGSTOP) and the two ignored below. Mended: SIGQUIT,
+// SIGUSR1, SIGALRM, SIGXCPU and the rest ended the run at once, in an
+// in-place rewrite with the drop file empty. The real-time signals follow.
+constexpr int kNamedSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+constexpr int kMostSignals = static_cast<int>(std::size(kNamedSignals)) + 64;
 constexpr std::size_t kPathCapacity = 4096;
 constexpr std::size_t kRestoreCapacity = 64;
 
@@ -21,18 +28,36 @@ std::atomic<int> activePath{-1};
 std::atomic<int> terminalDescriptor{-1};
 char terminalRestore[kRestoreCapacity];
 std::size_t terminalRestoreLength = 0;
-struct sigaction previous[std::size(kSignals)];
+int handled[kMostSignals];
+int handledCount = 0;
+struct sigaction previous[kMostSignals];
 // Signals that would end the run in the middle of a write: ignored, the
 // write fails instead and the run reports or carries on.
 constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
 struct sigaction previousIgnored[std::size(kIgnored)];
 
-void onSignal(int signalNumber) {
+// A fault of the program itself (a crash, its own abort) still ends it as
+// the signal does, with its core dump, once the temporary file is gone.
+bool isOwnFault(const siginfo_t* info) {
+  return info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
+}
+
+void onSignal(int signalNumber, siginfo_t* info, void*) {
   const int path = activePath.load();
   if (path >= 0) unlink(temporaryPaths[path]);
   const int tty = terminalDescriptor.load();
   if (tty >= 0) {
     [[maybe_unused]] ssize_t ignored = ::write(tty, terminalRestore, terminalRestoreLength);
+  }
+  if (isOwnFault(info)) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(signalNumber, &standard, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);
   }
   _exit(128 + signalNumber);
 }
@@ -40,20 +65,27 @@ void onSignal(int signalNumber) {
 void changeMask(int how) {
   sigset_t set;
   sigemptyset(&set);
-  for (int signalNumber : kSignals) sigaddset(&set, signalNumber);
+  for (int i = 0; i < handledCount; ++i) sigaddset(&set, handled[i]);
   sigprocmask(how, &set, nullptr);
 }
 
 }  // namespace
 
 SignalGuard::SignalGuard() {
+  handledCount = 0;
+  for (int signalNumber : kNamedSignals) handled[handledCount++] = signalNumber;
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && handledCount < kMostSignals;
+       ++signalNumber) {
+    handled[handledCount++] = signalNumber;
+  }
   struct sigaction action {};
-  action.sa_handler = onSignal;
+  action.sa_sigaction = onSignal;
+  action.sa_flags = SA_SIGINFO;
   sigfillset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    sigaction(kSignals[i], &action, &previous[i]);
+  for (int i = 0; i < handledCount; ++i) {
+    sigaction(handled[i], &action, &previous[i]);
     // A signal the caller ignores (nohup, a background job) stays ignored.
-    if (previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous[i], nullptr);
+    if (previous[i].sa_handler == SIG_IGN) sigaction(handled[i], &previous[i], nullptr);
   }
   // A write past a file-size limit or into a closed pipe fails and is reported.
   struct sigaction ignore {};
@@ -64,7 +96,7 @@ SignalGuard::SignalGuard() {
 }
 
 SignalGuard::~SignalGuard() {
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  for (int i = 0; i < handledCount; ++i) sigaction(handled[i], &previous[i], nullptr);
   for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
     sigaction(kIgnored[i], &previousIgnored[i], nullptr);
   }

@@ -1,0 +1,122 @@
+// Every signal that ends a process by default, sent while the run stands
+// still (strace holds one system call back) where an interrupt has most to
+// spoil: in place, while the new content is written over the old; with a
+// new file, as it is given its name just before the rename. A signal that
+// comes while a call stands still acts as the call returns. The run ends with
+// 128 + the signal, the drop file whole (new in place, where the signal
+// waits for the rewrite; old otherwise) and no temporary file left. A
+// signal the caller ignores stays ignored.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/ChildProcess.h"
+#include "support/DropFileText.h"
+#include "support/TempDirectory.h"
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+
+const int kSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2,
+                        SIGALRM,   SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+                        SIGPWR,    SIGSYS,  SIGRTMIN + 1};
+
+struct Node {
+  TempDirectory directory;
+  bool inPlace;
+
+  explicit Node(bool hardLinked) : inPlace(hardLinked) {
+    directory.write("DOOR.SYS", joinLines(gapLines()));
+    directory.write("DOORSYS.CFG", "");
+    if (inPlace) ::link(directory.file("DOOR.SYS").c_str(), directory.file("LINK.SYS").c_str());
+  }
+
+  std::vector<std::string> names() const {
+    if (inPlace) return {"DOOR.SYS", "DOORSYS.CFG", "LINK.SYS"};
+    return {"DOOR.SYS", "DOORSYS.CFG"};
+  }
+};
+
+// The system call `pid` stands in, -1 when it runs or cannot be told.
+long currentCall(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+bool straceWorks() {
+  return runDroptune({.wrapper = {"strace", "-qq", "-o", "/dev/null", "true"}}).exitStatus == 0;
+}
+
+TEST(StalledInterruptTest, EverySignalThatWouldEndTheRunLeavesTheDropFileWhole) {
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string before = joinLines(gapLines());
+  const std::string after = rewrittenWithoutRules(gapLines());
+  for (bool inPlace : {true, false}) {
+    // In place the content is written with pwrite64; a new file is named
+    // with linkat.
+    const char* stalled = inPlace ? "pwrite64" : "linkat";
+    const long stalledNumber = inPlace ? SYS_pwrite64 : SYS_linkat;
+    for (int signalNumber : kSignals) {
+      SCOPED_TRACE(std::string(inPlace ? "in place, " : "new file, ") + "signal " +
+                   std::to_string(signalNumber));
+      Node node(inPlace);
+      ChildOptions options{.directory = node.directory.path()};
+      options.wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + stalled,
+                         "-e", std::string("inject=") + stalled + ":delay_enter=150000"};
+      ChildProcess child(options);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      pid_t program = -1;
+      while (std::chrono::steady_clock::now() < deadline && !child.ended()) {
+        program = child.programPid();
+        if (program > 0 && currentCall(program) == stalledNumber) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_GT(program, 0);
+      ::kill(program, signalNumber);
+      const ChildResult result = child.wait(std::chrono::seconds(10));
+      ASSERT_TRUE(result.finished);
+      EXPECT_EQ(result.exitStatus, 128 + signalNumber) << result.err;
+      EXPECT_EQ(node.directory.read("DOOR.SYS"), inPlace ? after : before);
+      EXPECT_EQ(node.directory.names(), node.names());
+      if (inPlace) {
+        EXPECT_EQ(node.directory.read("LINK.SYS"), after);
+      }
+    }
+  }
+}
+
+TEST(StalledInterruptTest, ASignalTheCallerIgnoresStaysIgnored) {
+  for (int signalNumber : {SIGQUIT, SIGUSR1, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    std::error_code ignored;
+    Node node(true);
+    ChildOptions options{.directory = node.directory.path()};
+    options.ignoredSignals = {signalNumber};
+    ChildProcess child(options);
+    // From the moment the program runs, past the fork's own set-up.
+    const std::string exe = "/proc/" + std::to_string(child.pid()) + "/exe";
+    while (!child.ended() && std::filesystem::canonical(exe, ignored) !=
+                                 std::filesystem::canonical(droptuneBinary(), ignored)) {
+    }
+    while (!child.ended()) {
+      child.signal(signalNumber);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const ChildResult result = child.wait();
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(node.directory.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  }
+}
+
+}  // namespace
+}  // namespace droptune
