@@ -43,6 +43,18 @@ class RunError : public std::exception {
   Line ruleLineNumber_;
 };
 
+// Runs `step`; a failure on its way out names `file`, unless a step inside
+// named one already.
+template <typename Step>
+void concerning(const Line& file, Step&& step) {
+  try {
+    step();
+  } catch (RunError& failure) {
+    failure.setFile(file);
+    throw;
+  }
+}
+
 // Raises `number` at `place` unless it is 0 (success at the host boundary).
 inline void raiseIfFailed(int number, ErrorPlace place) {
   if (number != 0) throw RunError(number, place);

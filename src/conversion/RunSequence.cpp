@@ -130,20 +130,6 @@ int RunSequence::runSteps(const std::string& commandTail) {
   return 0;
 }
 
-namespace {
-
-// Names `file` in a failure of `step`.
-template <typename Step>
-void concerning(const Line& file, Step&& step) {
-  try {
-    step();
-  } catch (RunError& failure) {
-    failure.setFile(file);
-    throw;
-  }
-}
-
-}  // namespace
 
 // Every reader and writer lives for one step, so besides the lock of the
 // drop file at most one file is open.
