@@ -2,10 +2,11 @@
 // file system with the screen model. Either the drop file is rewritten to
 // exactly 52 lines, each ending in CR LF (in LF for a Unix drop file), and
 // nothing else changes; or the run ends in its one report and its cause (or
-// the missing-file message) and the drop file is byte for byte what it was. The one report that can follow a complete
-// rewrite is error 5 for the DONE marker on a display narrower than its
-// column. No file stays open, no temporary file stays, the screen never
-// draws outside its grid and gives the cursor back.
+// the missing-file message) and the drop file is byte for byte what it was.
+// The one report that can follow a complete rewrite is error 5 for the DONE
+// marker on a display narrower than its column. No file stays open, no
+// temporary file stays, the screen never draws outside its grid and gives
+// the cursor back.
 //
 // Input: an 8-byte header, then the drop file, then the rule file.
 //   0  bits 0-1: the argument ("", "door.sys", "  DOOR.SYS", "node/door.sys")
@@ -154,7 +155,7 @@ void runOnce(const Setting& s) {
 
   require(files.openCount() == 0, "no file left open");
   require(!interrupts.held() && interrupts.temporary().empty(), "interrupts as before the run");
-  require(files.maxOpenAtOnce() <= 1, "one file open at a time");
+  require(files.maxOpenAtOnce() <= 2, "the drop file's lock and one file more");
   require(files.files() == before, "no file made or removed");
   require(!display.cursorHidden(), "the cursor given back");
   const std::string now = files.contents(place(s));
