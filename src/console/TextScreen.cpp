@@ -120,9 +120,12 @@ void TextScreen::pause(double seconds) {
   const auto wanted =
       static_cast<std::uint32_t>(std::llround(seconds * TickClock::kTicksPerSecond));
   if (wanted == 0) return;
+  display_.flush();
   const std::uint32_t start = clock_.ticks();
   while (static_cast<std::uint32_t>(clock_.ticks() - start) < wanted) clock_.idle();
 }
+
+void TextScreen::flush() { display_.flush(); }
 
 bool TextScreen::attached() const { return display_.attached(); }
 

@@ -39,8 +39,12 @@ class TextScreen {
   void newLine();
   // 1..80; 1 while a wrap is pending.
   int cursorColumn() const;
-  // Waits `seconds` (0..86400, else raises 5) counted in timer ticks.
+  // Waits `seconds` (0..86400, else raises 5) counted in timer ticks; what
+  // the display holds back is shown first.
   void pause(double seconds);
+  // Has the display show everything so far, before other output may reach
+  // the same terminal.
+  void flush();
   // Whether a real display is there (else its output is dropped).
   bool attached() const;
 

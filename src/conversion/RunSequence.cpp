@@ -113,6 +113,7 @@ int RunSequence::runSteps(const std::string& commandTail) {
   screen_.takeOver();
   ProgressRow progress(screen_);
   progress.clearScreen();
+  screen_.flush();  // standard output may be the same terminal
   StartupBanner::show(console_);
   progress.begin();
 

@@ -42,8 +42,12 @@ class Display {
   virtual bool attached() const = 0;
   // Size and cursor at the start; hides the cursor.
   virtual DisplayStart takeOver() = 0;
-  // Applies the changes in order.
+  // Applies the changes in order. A display may hold them back briefly;
+  // they reach it, in order, by the next flush or release at the latest.
   virtual void apply(const std::vector<DisplayChange>& changes) = 0;
+  // Sends whatever is held back: before the run waits, or before other
+  // output may reach the same terminal.
+  virtual void flush() {}
   // Shows the cursor again at row/column. Idempotent.
   virtual void release(int row, int column) = 0;
 };

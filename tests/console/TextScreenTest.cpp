@@ -410,8 +410,11 @@ TEST_F(TextScreenTest, PauseWaitsTheRoundedNumberOfTicks) {
     SCOPED_TRACE(c.seconds);
     FakeTickClock clock(0xFFFFFFF0u);  // the count wraps during the longer waits
     TextScreen screen(display_, clock);
+    const int flushesBefore = display_.flushes();
     screen.pause(c.seconds);
     EXPECT_EQ(static_cast<std::uint32_t>(clock.now() - 0xFFFFFFF0u), c.ticks);
+    // A real wait shows what the display holds back first.
+    EXPECT_EQ(display_.flushes() - flushesBefore, c.ticks == 0 ? 0 : 1);
     if (c.ticks == 0) {
       EXPECT_EQ(clock.polls(), 0);
     }

@@ -24,6 +24,7 @@ class RecordingDisplay : public Display {
   bool attached() const override { return attached_; }
   DisplayStart takeOver() override;
   void apply(const std::vector<DisplayChange>& changes) override;
+  void flush() override { ++flushes_; }
   void release(int row, int column) override;
 
   // Every batch in order; one per screen operation that reached the display.
@@ -32,6 +33,7 @@ class RecordingDisplay : public Display {
   std::vector<DisplayChange> changes() const;
   int takeOvers() const { return takeOvers_; }
   int releases() const { return releases_; }
+  int flushes() const { return flushes_; }
   // Count of scrolls over all batches.
   int scrolls() const;
 
@@ -62,6 +64,7 @@ class RecordingDisplay : public Display {
   int columns_;
   std::vector<Cell> cells_;
   bool attached_ = true;
+  int flushes_ = 0;
   int startRow_ = 1;
   int startColumn_ = 1;
   int cursorRow_ = 1;

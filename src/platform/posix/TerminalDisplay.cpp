@@ -12,6 +12,9 @@ namespace droptune::posix {
 namespace {
 
 constexpr char kControllingTerminal[] = "/dev/tty";
+// How long and how much rendered output may wait for the next write.
+constexpr auto kHeldTime = std::chrono::milliseconds(10);
+constexpr std::size_t kHeldBytes = 4096;
 // No real terminal is larger; a bigger claim would only cost gigabytes.
 constexpr int kLargestSide = 1000;
 
@@ -51,9 +54,11 @@ TerminalDisplay::TerminalDisplay(int descriptor, bool utf8, Interrupts& interrup
 
 TerminalDisplay::~TerminalDisplay() {
   if (cursorHidden_) {
-    send(renderer_.showCursor());
+    held_ += renderer_.showCursor();
+    flush();
     interrupts_.watchTerminal(kNoTerminal, {});
   }
+  flush();
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
@@ -64,19 +69,30 @@ DisplayStart TerminalDisplay::takeOver() {
     // Watched before hiding, so an interrupt can never leave it hidden.
     interrupts_.watchTerminal(descriptor_, renderer_.showCursor());
     cursorHidden_ = true;
-    send(renderer_.takeOver());
+    heldSince_ = std::chrono::steady_clock::now();
+    held_ += renderer_.takeOver();
   }
   return start_;
 }
 
 void TerminalDisplay::apply(const std::vector<DisplayChange>& changes) {
   if (!attached()) return;  // nothing would see the bytes
-  send(renderer_.render(changes));
+  const auto now = std::chrono::steady_clock::now();
+  if (held_.empty()) heldSince_ = now;
+  held_ += renderer_.render(changes);
+  if (held_.size() >= kHeldBytes || now - heldSince_ >= kHeldTime) flush();
+}
+
+void TerminalDisplay::flush() {
+  if (held_.empty()) return;
+  send(held_);
+  held_.clear();
 }
 
 void TerminalDisplay::release(int row, int column) {
   if (!cursorHidden_) return;
-  send(renderer_.release(row, column));
+  held_ += renderer_.release(row, column);
+  flush();
   cursorHidden_ = false;
   interrupts_.watchTerminal(kNoTerminal, {});
 }

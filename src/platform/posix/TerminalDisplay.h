@@ -1,8 +1,12 @@
 #pragma once
 // The display on the controlling terminal. It writes to the terminal device
 // itself, never to standard output, so redirecting standard output captures
-// none of it. Each batch reaches the terminal in one write before apply()
-// returns. Without a terminal it is detached and drops everything.
+// none of it. Batches are held and sent in one write when the run waits,
+// when other output may follow, at release, when the next batch finds them
+// held for 10 ms, or at 4 KiB: a write to a terminal costs far more than
+// rendering a mark. The bytes and their order are the same either way.
+// Without a terminal it is detached and drops everything.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@ class TerminalDisplay : public Display {
   // as 1,1, since asking the terminal would mean reading from it.
   DisplayStart takeOver() override;
   void apply(const std::vector<DisplayChange>& changes) override;
+  void flush() override;
   void release(int row, int column) override;
 
  private:
@@ -38,6 +43,8 @@ class TerminalDisplay : public Display {
 
   Interrupts& interrupts_;
   int descriptor_;
+  std::string held_;  // rendered, not yet written
+  std::chrono::steady_clock::time_point heldSince_;
   DisplayStart start_;
   TerminalRenderer renderer_;
   bool cursorHidden_ = false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "console/TerminalRenderer.h"
 #include "platform/posix/TerminalDisplay.h"
@@ -85,9 +87,38 @@ TEST(TerminalDisplayFileTest, SendsEachBatchInOrderAndShowsTheCursorOnce) {
   {
     TerminalDisplay display(directory.file("tty"), false, interrupts);
     display.takeOver();
+    display.apply(second);
   }
-  EXPECT_EQ(directory.read("tty"), renderer.takeOver() + renderer.showCursor());
+  EXPECT_EQ(directory.read("tty"),
+            renderer.takeOver() + renderer.render(second) + renderer.showCursor());
   EXPECT_EQ(interrupts.terminal(), kNoTerminal);
+}
+
+// Batches are held back to save writes, but never for long: what has waited
+// 10 ms goes with the next batch, and a few KiB go at once.
+TEST(TerminalDisplayFileTest, HeldBatchesReachTheTerminalWithinTheirLimits) {
+  TempDirectory directory;
+  directory.write("tty", "");
+  const TerminalRenderer renderer(false, 25, 80);
+  const std::vector<DisplayChange> mark = {{DisplayChange::Kind::kPut, 19, 5, "\xB1", 0x0F}};
+  RecordingInterrupts interrupts;
+  TerminalDisplay display(directory.file("tty"), false, interrupts);
+  display.takeOver();
+  display.flush();
+  display.apply(mark);
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  display.apply(mark);
+  EXPECT_EQ(directory.read("tty"), renderer.takeOver() + renderer.render(mark) + renderer.render(mark));
+
+  const std::size_t before = directory.read("tty").size();
+  std::size_t sent = 0;
+  while (directory.read("tty").size() == before && sent < 8192) {
+    display.apply(mark);
+    sent += renderer.render(mark).size();
+  }
+  EXPECT_LE(sent, 4096u + renderer.render(mark).size());
+  display.flush();
+  EXPECT_EQ(directory.read("tty").size(), before + sent);
 }
 
 TEST_F(TerminalDisplayTest, DrawsOnTheControllingTerminalAndNotOnStandardOutput) {
