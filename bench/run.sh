@@ -266,7 +266,7 @@ rule_file() {
     } }'
 }
 
-# Median wall seconds and largest peak resident KiB of three runs of
+# Median wall seconds and median peak resident KiB of three runs of
 # `program` in `dir`, with no terminal, after one to warm the caches.
 measure_run() {
   local dir=$1 program=$2 i
@@ -275,8 +275,10 @@ measure_run() {
     (cd "$dir" && setsid -w /usr/bin/time -f '%e %M' -o "$work/time.$i" $program \
       </dev/null >/dev/null)
   done
-  cat "$work"/time.[123] | sort -n | awk '{ wall[NR] = $1; if ($2 > peak) peak = $2 }
-    END { print wall[2], peak }'
+  local wall peak
+  wall=$(cut -d' ' -f1 "$work"/time.[123] | median)
+  peak=$(cut -d' ' -f2 "$work"/time.[123] | median)
+  echo "$wall $peak"
 }
 
 echo "== rule files of 20 to ten million rules: wall time and peak memory =="
@@ -293,10 +295,10 @@ for rules in "${process_counts[@]}"; do
   rule_file "$rules" >"$dir/DOORSYS.CFG"
   measure_run "$dir" "$droptune" >"$work/measured"
   read -r "wall[$rules]" "peak[$rules]" <"$work/measured"
-  # Below half a second the start of the process and the clock's 10 ms steps
-  # hide the rules.
+  # Below a fifth of a second the start of the process and the clock's 10 ms
+  # steps hide the rules.
   per_rule_process[$rules]=$(awk -v w="${wall[$rules]}" -v b="$wall20" -v n="$rules" \
-    'BEGIN { if (w < 0.5) print "-"; else printf "%.0f", (w - b) / n * 1e9 }')
+    'BEGIN { if (w < 0.2) print "-"; else printf "%.0f", (w - b) / n * 1e9 }')
   printf '%10s %10s %12s %10s\n' "$rules" "${wall[$rules]}" "${per_rule_process[$rules]}" \
     "${peak[$rules]}"
   [ "$rules" -ge 10000000 ] || continue
