@@ -83,7 +83,9 @@ std::string lineRange(int first, int last) {
                        : "lines " + std::to_string(first) + " to " + std::to_string(last);
 }
 
-std::string linesWord(int count) { return count == 1 ? "1 line" : std::to_string(count) + " lines"; }
+std::string linesWord(int count) {
+  return count == 1 ? "1 line" : std::to_string(count) + " lines";
+}
 
 class Conversion {
  public:
@@ -113,14 +115,16 @@ class Conversion {
       return reportFailure(path, RunError(error::kOutOfStringSpace, ErrorPlace::kRunOutOfMemory));
     }
     reportChanges();
-    report_.result("droptune would rewrite " + CheckReport::quoted(path) + " and exit with status 0");
+    report_.result("droptune would rewrite " + CheckReport::quoted(path) +
+                   " and exit with status 0");
     return 0;
   }
 
  private:
   int reportMissing(const Line& path) {
-    const std::string message = argumentGiven_ ? "Can't find DOOR.SYS in " + path + "... Terminating.."
-                                               : "Can't find DOOR.SYS in this Directory... Terminating..";
+    const std::string message = argumentGiven_
+                                    ? "Can't find DOOR.SYS in " + path + "... Terminating.."
+                                    : "Can't find DOOR.SYS in this Directory... Terminating..";
     report_.text("not found");
     report_.result("droptune would show " + CheckReport::quoted(message) +
                    " and exit with status 53; nothing is read or written");
@@ -152,18 +156,21 @@ class Conversion {
     report_.text(formatName(loaded.format) + ", written back with " +
                  (loaded.format == TextFormat::kUnix ? "LF" : "CR LF"));
     if (loaded.layoutKept) {
-      report_.text("anchor: none of lines 23 to 27 holds \"/\"; the layout is kept, line 25 as it stands");
+      report_.text(
+          "anchor: none of lines 23 to 27 holds \"/\"; the layout is kept, line 25 as it stands");
     } else if (loaded.anchorLine == DropFileTable::kAnchorSlot) {
       report_.text("anchor: line 25 holds the first \"/\" of lines 23 to 27; nothing moves");
     } else if (loaded.anchorLine < DropFileTable::kAnchorSlot) {
-      report_.text("anchor: line " + std::to_string(loaded.anchorLine) +
-                   " holds the first \"/\" of lines 23 to 27; it and the lines after it are realigned by " +
-                   linesWord(DropFileTable::kAnchorSlot - loaded.anchorLine) + " down, to line 25");
+      report_.text(
+          "anchor: line " + std::to_string(loaded.anchorLine) +
+          " holds the first \"/\" of lines 23 to 27; it and the lines after it are realigned by " +
+          linesWord(DropFileTable::kAnchorSlot - loaded.anchorLine) + " down, to line 25");
     } else {
-      report_.text("anchor: line " + std::to_string(loaded.anchorLine) +
-                   " holds the first \"/\" of lines 23 to 27; it and the lines after it are realigned by " +
-                   linesWord(loaded.anchorLine - DropFileTable::kAnchorSlot) + " up, to line 25; " +
-                   lineRange(DropFileTable::kFirstAnchorLine, loaded.anchorLine - 1) + " are dropped");
+      report_.text(
+          "anchor: line " + std::to_string(loaded.anchorLine) +
+          " holds the first \"/\" of lines 23 to 27; it and the lines after it are realigned by " +
+          linesWord(loaded.anchorLine - DropFileTable::kAnchorSlot) + " up, to line 25; " +
+          lineRange(DropFileTable::kFirstAnchorLine, loaded.anchorLine - 1) + " are dropped");
     }
     readOriginal();
   }
@@ -258,7 +265,8 @@ class Conversion {
 
   std::string outcome(const RuleRecord& rule, const std::string& marks) const {
     const std::string slot = "slot " + std::to_string(*rule.slot);
-    if (marks == "Cc") return slot + ": replaced (\"*\" matches any line; the new text matches too)";
+    if (marks == "Cc")
+      return slot + ": replaced (\"*\" matches any line; the new text matches too)";
     if (marks == "C") return slot + ": replaced (\"*\" matches any line)";
     if (marks == "c") return slot + ": matched and replaced";
     return slot + ": no match; the line holds " + CheckReport::quoted(previous_.line(*rule.slot));

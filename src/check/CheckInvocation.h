@@ -12,9 +12,9 @@ struct CheckInvocation {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
 
   Action action = Action::kRun;
-  std::string error;     // for kUsageError
-  std::string rules;     // "" for DOORSYS.CFG in the current directory
-  std::string path;      // as droptune's command tail: "" for DOOR.SYS
+  std::string error;  // for kUsageError
+  std::string rules;  // "" for DOORSYS.CFG in the current directory
+  std::string path;   // as droptune's command tail: "" for DOOR.SYS
 
   static CheckInvocation parse(const std::vector<std::string>& arguments);
   static const char* help();

@@ -9,6 +9,35 @@ constexpr char kBold[] = "\x1b[1m";
 constexpr char kYellow[] = "\x1b[33m";
 constexpr char kReset[] = "\x1b[0m";
 
+struct Escape {
+  char byte;
+  const char* text;
+};
+constexpr Escape kEscapes[] = {{'\\', "\\\\"}, {'\t', "\\t"}, {'\r', "\\r"}, {'\n', "\\n"}};
+
+std::string escaped(const Line& line, bool quoteToo) {
+  std::string out;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    const Escape* escape = nullptr;
+    for (const Escape& candidate : kEscapes) {
+      if (candidate.byte == c) escape = &candidate;
+    }
+    if (escape != nullptr) {
+      out += escape->text;
+    } else if (c == '"' && quoteToo) {
+      out += "\\\"";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string CheckReport::render(bool colour) const {
@@ -35,36 +64,6 @@ std::string CheckReport::render(bool colour) const {
   }
   return out;
 }
-
-namespace {
-
-std::string escaped(const Line& line, bool quoteToo) {
-  std::string out;
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' && quoteToo) {
-      out += "\\\"";
-      continue;
-    }
-    switch (c) {
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      default: break;
-    }
-    if (byte < 0x20 || byte >= 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string CheckReport::quoted(const Line& line) { return "\"" + escaped(line, true) + "\""; }
 

@@ -10,9 +10,7 @@ const OptionSpec* findSpec(std::string_view name, const std::vector<OptionSpec>&
   return nullptr;
 }
 
-bool isOption(const std::string& argument) {
-  return argument.size() > 1 && argument[0] == '-';
-}
+bool isOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
 }  // namespace
 

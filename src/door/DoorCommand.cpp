@@ -54,9 +54,8 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   }
   const std::size_t slash = dropFile.rfind('/');
   const std::string fileName = slash == std::string::npos ? dropFile : dropFile.substr(slash + 1);
-  const std::string line =
-      logLine(host_.timestamp(), nodeDirectoryOf(dropFile), fileName, status, report.lines(),
-              doorOutcome(invocation, status, found));
+  const std::string line = logLine(host_.timestamp(), nodeDirectoryOf(dropFile), fileName, status,
+                                   report.lines(), doorOutcome(invocation, status, found));
   const std::string logFailure = host_.appendLog(invocation.log, line);
   if (!logFailure.empty()) {
     // The line is not lost: it goes where it goes without --log.

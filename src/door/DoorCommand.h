@@ -16,9 +16,9 @@ class TextScreen;
 struct DoorInvocation;
 
 struct DoorDecision {
-  int status = 0;           // the exit status when the door is not started
+  int status = 0;  // the exit status when the door is not started
   bool startDoor = false;
-  std::string program;      // the door's program as found, when it starts
+  std::string program;  // the door's program as found, when it starts
 };
 
 class DoorCommand {

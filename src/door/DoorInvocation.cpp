@@ -17,9 +17,9 @@ DoorInvocation usageError(std::string error) {
 }  // namespace
 
 DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) {
-  const ParsedArguments parsed =
-      parseArguments(arguments, {{"rules", true}, {"log", true}, {"keep-going", false},
-                                 {"help", false}, {"version", false}});
+  const ParsedArguments parsed = parseArguments(
+      arguments,
+      {{"rules", true}, {"log", true}, {"keep-going", false}, {"help", false}, {"version", false}});
   if (!parsed.error.empty()) return usageError(parsed.error);
   DoorInvocation invocation;
   if (parsed.has("help")) {

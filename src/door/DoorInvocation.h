@@ -10,12 +10,12 @@ struct DoorInvocation {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
 
   Action action = Action::kRun;
-  std::string error;                 // for kUsageError
-  std::string rules;                 // "" for DOORSYS.CFG in the current directory
-  std::string log;                   // "" for standard error
+  std::string error;  // for kUsageError
+  std::string rules;  // "" for DOORSYS.CFG in the current directory
+  std::string log;    // "" for standard error
   bool keepGoing = false;
   std::string dropFile;
-  std::vector<std::string> door;     // the door's program and its arguments
+  std::vector<std::string> door;  // the door's program and its arguments
 
   static DoorInvocation parse(const std::vector<std::string>& arguments);
   static const char* help();

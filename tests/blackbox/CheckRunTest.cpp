@@ -70,7 +70,7 @@ struct Node {
 };
 
 ChildResult run(const std::string& binary, const Node& node,
-                  const std::vector<std::string>& arguments) {
+                const std::vector<std::string>& arguments) {
   ChildOptions options;
   options.directory = node.directory.path();
   options.arguments = arguments;
@@ -101,10 +101,10 @@ void expectPrediction(const Scenario& scenario) {
     EXPECT_EQ(check.out.find("\nchanges\n"), std::string::npos) << check.out;
     return;
   }
-  EXPECT_EQ(out.back(), "droptune would rewrite \"" +
-                            (scenario.arguments.empty() ? std::string("DOOR.SYS")
-                                                        : scenario.arguments[0]) +
-                            "\" and exit with status 0");
+  EXPECT_EQ(out.back(),
+            "droptune would rewrite \"" +
+                (scenario.arguments.empty() ? std::string("DOOR.SYS") : scenario.arguments[0]) +
+                "\" and exit with status 0");
   const std::vector<std::string> before = writtenLines(scenario.drop);
   const std::vector<std::string> after = writtenLines(converted.directory.read("DOOR.SYS"));
   ASSERT_EQ(after.size(), 52u);
@@ -172,17 +172,23 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
   std::string lateDate = dropFile();
   lateDate.replace(lateDate.find("12/31/99"), 8, "renewed 12/31/99");
   const std::vector<Case> cases = {
-      {"blank line between rules", {"20", "*", "GR", "", "21", "*", "24"},
+      {"blank line between rules",
+       {"20", "*", "GR", "", "21", "*", "24"},
        "rule 2: empty line number; a blank line between rules shifts every later group"},
-      {"line number that is no number", {"twenty", "*", "GR"},
+      {"line number that is no number",
+       {"twenty", "*", "GR"},
        "rule 1: line number \"twenty\" is not a number and reads as 0"},
       {"rule on slot 0", {"0", "*", "GR"}, "rule 1: slot 0 is no line of the drop file"},
-      {"small letters on line 10", {"10", "line 10", "X"},
+      {"small letters on line 10",
+       {"10", "line 10", "X"},
        "rule 1: line 10 keeps its small letters and a match text is read in capitals"},
-      {"small letters on line 25", {"25", "renewed 12/31/99", "X"},
-       "rule 1: line 25 keeps its small letters", lateDate},
+      {"small letters on line 25",
+       {"25", "renewed 12/31/99", "X"},
+       "rule 1: line 25 keeps its small letters",
+       lateDate},
       {"small letters on line 26 are upper-cased", {"26", "line 26", "X"}, ""},
-      {"same line twice", {"21", "*", "24", "21", "*", "25"},
+      {"same line twice",
+       {"21", "*", "24", "21", "*", "25"},
        "rule 1: its line 21 is set again by rule 2"},
       {"clean", {"20", "*", "GR", "30", "line 30", "x", "23", "", "ABC"}, ""},
   };
@@ -200,7 +206,8 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
 }
 
 TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
-  const Node node({"outcomes", dropFile(23),
+  const Node node({"outcomes",
+                   dropFile(23),
                    crlf({"20", "*", "GR", "30", "line 30", "x", "30", "LINE 29", "y", "", "a", "b",
                          "44", "*", "*", "9"}),
                    {}});

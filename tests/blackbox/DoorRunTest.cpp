@@ -3,7 +3,6 @@
 // ignores, prints one line and exits with 7. What the door finds is compared with what droptune
 // itself leaves on a copy of the same node.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <regex>
@@ -157,8 +156,8 @@ TEST_F(DoorRunTest, FailedConversionEndsWithDroptunesStatusUnlessKeepGoing) {
       }
       ::unlink(directory_.file("door-saw").c_str());
       directory_.write("door.log", "");
-      std::vector<std::string> arguments = {"--log", "door.log", c.drop, "--", "./door.sh",
-                                            "node1/DOOR.SYS"};
+      std::vector<std::string> arguments = {"--log", "door.log",  c.drop,
+                                            "--",    "./door.sh", "node1/DOOR.SYS"};
       if (keepGoing) arguments.insert(arguments.begin(), "--keep-going");
       const ChildResult result = door(arguments);
 
@@ -192,8 +191,9 @@ TEST_F(DoorRunTest, WithoutALogTheLineGoesToStandardError) {
   EXPECT_EQ(result.out, kDoorOutput);
   ASSERT_TRUE(result.err.ends_with("\n"));
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
-  expectLogLine(result.err.substr(0, result.err.size() - 1),
-                directory_.path() + "/node1: DOOR.SYS converted (status 0); door started: ./door.sh");
+  expectLogLine(
+      result.err.substr(0, result.err.size() - 1),
+      directory_.path() + "/node1: DOOR.SYS converted (status 0); door started: ./door.sh");
 }
 
 TEST_F(DoorRunTest, ALogThatCannotBeWrittenFallsBackToStandardError) {
@@ -257,8 +257,7 @@ TEST_F(DoorRunTest, OnATerminalOnlyTheDoorShows) {
   if (!TmuxScreen::available()) GTEST_SKIP() << "tmux is not available";
   const TmuxScreen screen = TmuxScreen::run(
       "cd \"$RUN_DIRECTORY\" && \"$DOOR\" --log door.log node1 -- ./door.sh node1/DOOR.SYS", 80, 25,
-      std::chrono::seconds(20),
-      {{"RUN_DIRECTORY", directory_.path()}, {"DOOR", doorBinary()}});
+      std::chrono::seconds(20), {{"RUN_DIRECTORY", directory_.path()}, {"DOOR", doorBinary()}});
   ASSERT_TRUE(screen.finished());
   EXPECT_EQ(screen.exitStatus(), kDoorStatus);
   EXPECT_EQ(screen.rowText(1), "door ran" + std::string(72, ' '));

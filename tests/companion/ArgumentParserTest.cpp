@@ -1,9 +1,9 @@
-#include "companion/ArgumentParser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "companion/ArgumentParser.h"
 
 namespace droptune {
 namespace {
@@ -17,7 +17,7 @@ TEST(ArgumentParserTest, OptionsOperandsAndWhatFollowsTheSeparator) {
     std::string rules;  // the value of --rules
     bool keepGoing;
     Words operands;
-    Words after;        // after "--"
+    Words after;  // after "--"
     std::string error;
   };
   const std::vector<Case> cases = {

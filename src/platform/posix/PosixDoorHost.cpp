@@ -76,7 +76,8 @@ ProgramLookup PosixDoorHost::findProgram(const std::string& name) {
     return {name, 0, ""};
   }
   const char* pathVariable = std::getenv("PATH");
-  const std::string search = pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
+  const std::string search =
+      pathVariable != nullptr ? pathVariable : "/usr/local/bin:/usr/bin:/bin";
   int firstRefusal = ENOENT;
   std::size_t start = 0;
   while (start <= search.size()) {
