@@ -80,6 +80,7 @@ std::string DoorCommand::logLine(const std::string& time, const std::string& nod
 // A node directory stands for its DOOR.SYS, as a BBS that hands over the
 // node's directory (not the file) expects.
 std::string DoorCommand::dropFileOf(const std::string& given) {
+  if (given.empty()) return given;  // droptune's own default, DOOR.SYS here
   const std::string found = PathLookup(files_).resolve(given);
   if (files_.status(found).kind != EntryKind::kDirectory) return given;
   return given.back() == '/' ? given + kDropFileInNode : given + "/" + kDropFileInNode;

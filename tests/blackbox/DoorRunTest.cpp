@@ -142,6 +142,7 @@ TEST_F(DoorRunTest, FailedConversionEndsWithDroptunesStatusUnlessKeepGoing) {
       {"no rule file", "", "node1/DOOR.SYS", "Error 53 at pgm-ctr: "},
       {"rule for line 60", "60\r\n*\r\nX\r\n", "node1/DOOR.SYS", "Error 9 at pgm-ctr: "},
       {"no drop file", kRules, "node2/DOOR.SYS", "Can't find DOOR.SYS in node2/DOOR.SYS"},
+      {"empty drop file name", kRules, "", "Can't find DOOR.SYS in this Directory"},
   };
   for (const Case& c : cases) {
     for (const bool keepGoing : {false, true}) {
