@@ -3,9 +3,9 @@
 namespace droptune {
 namespace {
 
-const OptionSpec* findSpec(std::string_view name, const std::vector<OptionSpec>& specs) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+const KnownOption* findOption(std::string_view name, const std::vector<KnownOption>& known) {
+  for (const KnownOption& option : known) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
@@ -30,7 +30,7 @@ std::string ParsedArguments::value(std::string_view name) const {
 }
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments,
-                               const std::vector<OptionSpec>& specs) {
+                               const std::vector<KnownOption>& known) {
   ParsedArguments parsed;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -49,12 +49,12 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments,
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const OptionSpec* spec = findSpec(name, specs);
-    if (spec == nullptr) {
+    const KnownOption* option = findOption(name, known);
+    if (option == nullptr) {
       parsed.error = "unknown option '--" + name + "'";
       break;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (equals != std::string::npos) {
         parsed.error = "option '--" + name + "' takes no value";
         break;

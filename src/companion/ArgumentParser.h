@@ -8,7 +8,7 @@
 
 namespace droptune {
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // without the dashes
   bool takesValue = false;
 };
@@ -27,6 +27,6 @@ struct ParsedArguments {
 
 // Reads the arguments after the program's name. Stops at the first error.
 ParsedArguments parseArguments(const std::vector<std::string>& arguments,
-                               const std::vector<OptionSpec>& specs);
+                               const std::vector<KnownOption>& known);
 
 }  // namespace droptune

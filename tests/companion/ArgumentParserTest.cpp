@@ -11,7 +11,7 @@ namespace {
 using Words = std::vector<std::string>;
 
 TEST(ArgumentParserTest, OptionsOperandsAndWhatFollowsTheSeparator) {
-  const std::vector<OptionSpec> specs = {{"rules", true}, {"keep-going", false}};
+  const std::vector<KnownOption> known = {{"rules", true}, {"keep-going", false}};
   struct Case {
     Words arguments;
     std::string rules;  // the value of --rules
@@ -34,7 +34,7 @@ TEST(ArgumentParserTest, OptionsOperandsAndWhatFollowsTheSeparator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const ParsedArguments parsed = parseArguments(c.arguments, specs);
+    const ParsedArguments parsed = parseArguments(c.arguments, known);
     EXPECT_EQ(parsed.error, c.error);
     if (!c.error.empty()) continue;
     EXPECT_EQ(parsed.value("rules"), c.rules);
