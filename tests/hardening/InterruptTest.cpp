@@ -159,17 +159,20 @@ TEST_P(InterruptTest, DropFileIsOldOrNewAndTheCursorComesBack) {
   }
 }
 
-// A run started with SIGINT ignored (nohup, a background job) keeps it
-// ignored: a stream of them from start to end changes nothing.
+// A run started with a signal ignored (SIGINT by nohup or a background job,
+// any other by its caller) keeps it ignored: a stream of them from start to
+// end changes nothing.
 TEST_P(InterruptTest, ASignalTheCallerIgnoresStaysIgnored) {
+  const int ignored[] = {SIGINT, SIGQUIT, SIGUSR1, SIGTERM, SIGALRM};
   for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE(round);
+    const int signalNumber = ignored[round];
+    SCOPED_TRACE("signal " + std::to_string(signalNumber));
     Node node(GetParam());
     ChildOptions options = node.options();
-    options.ignoredSignals = {SIGINT};
+    options.ignoredSignals = {signalNumber};
     ChildProcess child(options);
     while (!child.ended()) {
-      child.signal(SIGINT);
+      child.signal(signalNumber);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const ChildResult result = child.wait();

@@ -188,7 +188,7 @@ ChildProcess::ChildProcess(const ChildOptions& options, const std::string& binar
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  if (options.terminal) openTerminal();
+  if (options.terminal) openTerminal(options.terminalStopped);
   sigset_t ignored;
   sigset_t previous;
   sigemptyset(&ignored);
@@ -209,7 +209,7 @@ ChildProcess::ChildProcess(const ChildOptions& options, const std::string& binar
 
 // The slave side stays open here too, so the master reads "nothing yet"
 // rather than an error while the child has not opened the terminal.
-void ChildProcess::openTerminal() {
+void ChildProcess::openTerminal(bool stopped) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -218,6 +218,8 @@ void ChildProcess::openTerminal() {
   }
   ::fcntl(terminalFd_, F_SETFD, FD_CLOEXEC);
   ::fcntl(terminalSlave_, F_SETFD, FD_CLOEXEC);
+  // Typed as the caller would: output to the terminal waits for Ctrl-Q.
+  if (stopped && ::write(terminalFd_, "\x13", 1) != 1) throw std::runtime_error("no Ctrl-S");
 }
 
 ChildProcess::~ChildProcess() {

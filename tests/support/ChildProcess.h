@@ -20,6 +20,7 @@ struct ChildOptions {
   std::vector<std::string> environment = {};  // extra NAME=VALUE entries
   int user = -1;                         // uid and gid to run as; -1 keeps ours
   bool terminal = false;                 // an 80 x 25 pseudo-terminal to draw on
+  bool terminalStopped = false;          // ... stopped with Ctrl-S (XOFF) from the start
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, -1 for none
   bool traced = false;                   // stopped at each system call, see traceOpens
   bool outputReaderGone = false;         // standard output a pipe nobody reads
@@ -73,7 +74,7 @@ class ChildProcess {
                          std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
  private:
-  void openTerminal();
+  void openTerminal(bool stopped);
   long onStop(int stopSignal, const std::function<void(const std::string&)>& onOpen);
   void drain();
   void reap(int status);

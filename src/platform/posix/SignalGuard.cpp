@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/posix/BoundedWrite.h"
+
 namespace droptune::posix {
 namespace {
 
@@ -46,9 +48,9 @@ void onSignal(int signalNumber, siginfo_t* info, void*) {
   const int path = activePath.load();
   if (path >= 0) unlink(temporaryPaths[path]);
   const int tty = terminalDescriptor.load();
-  if (tty >= 0) {
-    [[maybe_unused]] ssize_t ignored = ::write(tty, terminalRestore, terminalRestoreLength);
-  }
+  // Mended: on a terminal stopped with Ctrl-S this write blocked with every
+  // signal masked, and only SIGKILL ended the process.
+  if (tty >= 0) writeWithin(tty, terminalRestore, terminalRestoreLength, kWayOutMilliseconds);
   if (isOwnFault(info)) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;

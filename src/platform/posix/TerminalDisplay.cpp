@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "platform/posix/BoundedWrite.h"
 #include "platform/posix/Locale.h"
 
 namespace droptune::posix {
@@ -20,6 +22,15 @@ constexpr int kLargestSide = 1000;
 
 int openDevice(const std::string& device) {
   return ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// A second, non-blocking way to the same terminal for the way out, where a
+// stopped terminal must not hold the program; -1 without /proc. Appending,
+// as it has an offset of its own where the device is a file.
+int openWayOut(int descriptor) {
+  if (descriptor < 0) return -1;
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  return ::open(self.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
 
 DisplayStart startOf(int descriptor) {
@@ -49,16 +60,18 @@ TerminalDisplay::TerminalDisplay(const std::string& device, bool utf8, Interrupt
 TerminalDisplay::TerminalDisplay(int descriptor, bool utf8, Interrupts& interrupts)
     : interrupts_(interrupts),
       descriptor_(descriptor),
+      wayOut_(openWayOut(descriptor)),
       start_(startOf(descriptor_)),
       renderer_(utf8, start_.rows, start_.columns) {}
 
 TerminalDisplay::~TerminalDisplay() {
   if (cursorHidden_) {
     held_ += renderer_.showCursor();
-    flush();
+    flushOnTheWayOut();
     interrupts_.watchTerminal(kNoTerminal, {});
   }
-  flush();
+  flushOnTheWayOut();
+  if (wayOut_ >= 0) ::close(wayOut_);
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
@@ -67,7 +80,7 @@ bool TerminalDisplay::attached() const { return descriptor_ >= 0; }
 DisplayStart TerminalDisplay::takeOver() {
   if (attached() && !cursorHidden_) {
     // Watched before hiding, so an interrupt can never leave it hidden.
-    interrupts_.watchTerminal(descriptor_, renderer_.showCursor());
+    interrupts_.watchTerminal(wayOut_ >= 0 ? wayOut_ : descriptor_, renderer_.showCursor());
     cursorHidden_ = true;
     heldSince_ = std::chrono::steady_clock::now();
     held_ += renderer_.takeOver();
@@ -92,9 +105,19 @@ void TerminalDisplay::flush() {
 void TerminalDisplay::release(int row, int column) {
   if (!cursorHidden_) return;
   held_ += renderer_.release(row, column);
-  flush();
+  flushOnTheWayOut();
   cursorHidden_ = false;
   interrupts_.watchTerminal(kNoTerminal, {});
+}
+
+// The last bytes of a run: a terminal stopped with Ctrl-S goes without them
+// rather than hold the program.
+void TerminalDisplay::flushOnTheWayOut() {
+  if (descriptor_ >= 0 && !held_.empty()) {
+    writeWithin(wayOut_ >= 0 ? wayOut_ : descriptor_, held_.data(), held_.size(),
+                kWayOutMilliseconds);
+  }
+  held_.clear();
 }
 
 // One write per batch; a terminal takes it whole unless a signal cuts in.

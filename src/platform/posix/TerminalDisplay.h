@@ -40,9 +40,11 @@ class TerminalDisplay : public Display {
   TerminalDisplay(int descriptor, Interrupts& interrupts);
   TerminalDisplay(int descriptor, bool utf8, Interrupts& interrupts);
   void send(const std::string& bytes) const;
+  void flushOnTheWayOut();
 
   Interrupts& interrupts_;
   int descriptor_;
+  int wayOut_;  // the same terminal, non-blocking
   std::string held_;  // rendered, not yet written
   std::chrono::steady_clock::time_point heldSince_;
   DisplayStart start_;
