@@ -201,16 +201,13 @@ void TextScreen::writeBytes(const Line& item, Changes* changes) {
   while (done < item.size()) {
     const std::size_t room = static_cast<std::size_t>(columns_ - cursorColumn_ + 1);
     const std::size_t count = std::min(room, item.size() - done);
-    Cell* cell = &cells_[indexOf(cursorRow_, cursorColumn_)];
+    // The cursor is always on the screen: no check needed.
+    Cell* cell = &cells_[static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_) +
+                         static_cast<std::size_t>(cursorColumn_ - 1)];
     for (std::size_t i = 0; i < count; ++i) {
       cell[i] = {static_cast<std::uint8_t>(item[done + i]), attribute_};
     }
-    if (changes != nullptr) {
-      DisplayChange run = putAt(cursorRow_, cursorColumn_);
-      run.attribute = attribute_;
-      run.text.assign(item, done, count);
-      changes->push_back(std::move(run));
-    }
+    if (changes != nullptr) recordRun(std::string_view(item).substr(done, count), *changes);
     done += count;
     cursorColumn_ += static_cast<int>(count);
     if (cursorColumn_ <= columns_) return;
@@ -223,6 +220,14 @@ void TextScreen::writeBytes(const Line& item, Changes* changes) {
       scroll(changes);
     }
   }
+}
+
+// Apart from writeBytes, which runs for every mark with or without a display.
+void TextScreen::recordRun(std::string_view text, Changes& changes) const {
+  DisplayChange run = putAt(cursorRow_, cursorColumn_);
+  run.attribute = attribute_;
+  run.text.assign(text);
+  changes.push_back(std::move(run));
 }
 
 // Without a display nothing is recorded: the screen keeps only its grid.

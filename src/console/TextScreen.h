@@ -9,6 +9,7 @@
 // Positions are 1-based, row then column.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/Line.h"
@@ -71,6 +72,7 @@ class TextScreen {
   void takePendingWrap(Changes* changes);
   void advanceLine(Changes* changes);
   void writeBytes(const Line& item, Changes* changes);
+  void recordRun(std::string_view text, Changes& changes) const;
   Changes* startBatch();
   void finish(Changes* changes);
 

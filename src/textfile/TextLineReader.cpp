@@ -58,6 +58,7 @@ void TextLineReader::open(const Line& name, ErrorPlace place) {
   const IoResult read = files_.readAt(handle_, 0, block_.data(), kBlockSize);
   raiseIfFailed(read.error, ErrorPlace::kReaderFirstBlock);
   blockLength_ = static_cast<std::uint16_t>(read.count);
+  blockHasEndOfFile_ = std::memchr(block_.data(), kEndOfFile, blockLength_) != nullptr;
   atPhysicalEnd_ = blockLength_ == 0;
 }
 
@@ -80,6 +81,7 @@ bool TextLineReader::fillIfUsedUp(ErrorPlace place) {
   const IoResult read = files_.readAt(handle_, blockOffset_, block_.data(), kBlockSize);
   raiseIfFailed(read.error, place);
   blockLength_ = static_cast<std::uint16_t>(read.count);
+  blockHasEndOfFile_ = std::memchr(block_.data(), kEndOfFile, blockLength_) != nullptr;
   nextIndex_ = 0;
   atPhysicalEnd_ = blockLength_ == 0;
   return !atPhysicalEnd_;

@@ -71,7 +71,7 @@ class TextLineReader {
       if (taken == available) return false;  // an LF may start the next block
       if (run[taken] == '\n') ++taken;
     }
-    if (std::memchr(run, kEndOfFile, length) != nullptr) return false;
+    if (blockHasEndOfFile_ && std::memchr(run, kEndOfFile, length) != nullptr) return false;
     // Within a block: far below the length limit. Not assign(): that one
     // allows for overlapping bytes and costs several times more.
     line.clear();
@@ -96,6 +96,7 @@ class TextLineReader {
   std::array<char, kBlockSize> block_{};
   std::uint16_t blockLength_ = 0;
   std::uint16_t nextIndex_ = 0;
+  bool blockHasEndOfFile_ = false;  // a 0x1A somewhere in the block
   // 64 bits: a 32-bit offset would wrap past 4 GiB and read the file again
   // from the start, forever.
   std::uint64_t blockOffset_ = 0;

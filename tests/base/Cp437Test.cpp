@@ -25,6 +25,22 @@ TEST(Cp437Test, LeavesEveryOtherByteAlone) {
   }
 }
 
+// Longer texts are upper-cased eight bytes at a time where they are plain
+// ASCII: every byte, at every place of such a run, must come out as it does
+// alone.
+TEST(Cp437Test, LongTextsUpperCaseEachByteAsAlone) {
+  const Line base = "The quick brown fox jumps over the lazy dog";
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      Line text = base;
+      text[at] = static_cast<char>(b);
+      Line expected;
+      for (char c : text) expected += toUpperCp437(Line(1, c));
+      ASSERT_EQ(toUpperCp437(text), expected) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(Cp437Test, UnicodeFormsOfGlyphsAndControlBytes) {
   struct Case {
     int byte;
