@@ -128,6 +128,19 @@ class FileSystem {
   // A name for a sibling temporary file unlikely to collide with another
   // process's; `createExclusive` still decides.
   virtual std::string uniqueSuffix() = 0;
+
+  // Whether `c` ends the directory part of a path on this host.
+  virtual bool endsDirectory(char c) const { return c == '/'; }
+
+  // The existence check on a host that has a search of its own, with its
+  // own wildcards and entry marks: whether a plain file (not hidden, system,
+  // a directory or a volume label) matches `pattern`. kByListing leaves the
+  // search to the core, over listDirectory.
+  enum class Search { kFound, kNothing, kByListing };
+  virtual Search searchPlainFile(const std::string& pattern) {
+    static_cast<void>(pattern);
+    return Search::kByListing;
+  }
 };
 
 }  // namespace droptune

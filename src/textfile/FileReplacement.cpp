@@ -11,12 +11,13 @@ namespace {
 
 constexpr int kMaxLinkDepth = 40;
 
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
+
+std::string FileReplacement::directoryOf(const std::string& path) const {
+  std::size_t cut = path.size();
+  while (cut > 0 && !files_.endsDirectory(path[cut - 1])) --cut;
+  return path.substr(0, cut);
+}
 
 FileReplacement::~FileReplacement() {
   if (active_) abandon();

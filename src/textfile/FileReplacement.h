@@ -37,6 +37,7 @@ class FileReplacement {
   void commit();
 
  private:
+  std::string directoryOf(const std::string& path) const;
   std::string followLinks(const std::string& path);
   bool beginBeside();
   bool beginNamed();

@@ -36,14 +36,14 @@ bool matchFrom(const std::string& p, const std::string& n) {
   return i == p.size();
 }
 
-// Splits "a/b/c" into the directory "a/b/" (with its slash) and "c".
-std::pair<std::string, std::string> splitLast(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {"", path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
 }  // namespace
+
+// Splits "a/b/c" into the directory "a/b/" (with its slash) and "c".
+std::pair<std::string, std::string> PathLookup::splitLast(const std::string& path) const {
+  std::size_t cut = path.size();
+  while (cut > 0 && !files_.endsDirectory(path[cut - 1])) --cut;
+  return {path.substr(0, cut), path.substr(cut)};
+}
 
 bool PathLookup::matchesWildcard(const std::string& pattern, const std::string& name) {
   if (matchFrom(pattern, name)) return true;
@@ -84,13 +84,15 @@ std::string PathLookup::resolve(const std::string& path) {
 bool PathLookup::findPlainFile(const std::string& pattern) {
   // Not a structured binding: clang before 16 cannot capture one in a lambda.
   const auto split = splitLast(pattern);
+  const std::string last = split.second.empty() ? "*.*" : split.second;
+  const FileSystem::Search search = files_.searchPlainFile(split.first + last);
+  if (search != FileSystem::Search::kByListing) return search == FileSystem::Search::kFound;
   // The usual case, a plain file that exists as spelled: every pattern
   // matches its own text, so the directory need not be listed.
   if (!split.second.empty()) {
     const FileStatus exact = files_.status(pattern);
     if (exact.error == 0 && exact.kind == EntryKind::kFile) return true;
   }
-  const std::string last = split.second.empty() ? "*.*" : split.second;
   const std::string dir = resolve(split.first);
   std::vector<DirectoryEntry> entries;
   if (files_.listDirectory(dir, entries) != 0) return false;

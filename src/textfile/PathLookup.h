@@ -4,6 +4,7 @@
 // that does not exist as spelled matches a directory entry that differs only
 // in the case of a-z/A-Z; the first such entry in byte order is used.
 #include <string>
+#include <utility>
 
 #include "platform/FileSystem.h"
 
@@ -18,7 +19,8 @@ class PathLookup {
   std::string resolve(const std::string& path);
   // Whether a plain file matches `pattern`, whose last component may hold
   // "*" and "?". A pattern ending in "/" asks for "*.*" in that directory.
-  // A failing search finds nothing.
+  // A failing search finds nothing. A host with a search of its own answers
+  // with its own wildcards.
   bool findPlainFile(const std::string& pattern);
 
   // DOS-style match, case folded: "*" any run, "?" one byte, and a final
@@ -27,6 +29,7 @@ class PathLookup {
 
  private:
   std::string resolveComponent(const std::string& directory, const std::string& component);
+  std::pair<std::string, std::string> splitLast(const std::string& path) const;
 
   FileSystem& files_;
 };

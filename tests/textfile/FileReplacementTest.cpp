@@ -262,5 +262,35 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
   }
 }
 
+// A host whose paths use "\\": the new file is made, and the directory
+// flushed, where the drop file lies. The fake keeps such paths as names.
+struct BackslashFileSystem : MemoryFileSystem {
+  std::vector<std::string> flushed;
+
+  bool endsDirectory(char c) const override { return c == '\\'; }
+  int flushDirectory(const std::string& directory) override {
+    flushed.push_back(directory);
+    return 0;
+  }
+};
+
+TEST(ReplaceOnAnotherHostTest, TheNewFileIsMadeInTheDropFilesOwnDirectory) {
+  BackslashFileSystem files;
+  RecordingInterrupts interrupts{files};
+  files.addFile("NODE1\\DOOR.SYS", "old\r\n");
+  TextLineWriter writer(files, interrupts, "NODE1\\DOOR.SYS");
+  writer.writeLine("new");
+  writer.close();
+  EXPECT_EQ(files.contents("NODE1\\DOOR.SYS"), "new\r\n");
+  std::vector<std::string> made;
+  for (const auto& call : files.history()) {
+    if (call.op == Op::kCreateUnnamed || call.op == Op::kCreateExclusive) {
+      made.push_back(call.path.substr(0, call.path.find('-')));  // without the unique part
+    }
+  }
+  EXPECT_EQ(made, (std::vector<std::string>{"NODE1\\", "NODE1\\.droptune"}));
+  EXPECT_EQ(files.flushed, std::vector<std::string>{"NODE1\\"});
+}
+
 }  // namespace
 }  // namespace droptune

@@ -91,5 +91,30 @@ TEST(PathLookupTest, ExactPlainFileIsFoundWithoutListingTheDirectory) {
   }
 }
 
+// A host that separates directories with "\\" too and searches by itself.
+struct SearchingFileSystem : MemoryFileSystem {
+  Search answer = Search::kFound;
+  std::vector<std::string> asked;
+
+  bool endsDirectory(char c) const override { return c == '/' || c == '\\' || c == ':'; }
+  Search searchPlainFile(const std::string& pattern) override {
+    asked.push_back(pattern);
+    return answer;
+  }
+};
+
+TEST(PathLookupTest, AHostWithItsOwnSearchAnswersTheExistenceCheck) {
+  SearchingFileSystem files;
+  PathLookup lookup(files);
+  EXPECT_TRUE(lookup.findPlainFile("C:\\BBS\\door.sys"));
+  EXPECT_TRUE(lookup.findPlainFile("C:\\BBS\\"));
+  EXPECT_TRUE(lookup.findPlainFile("A:"));
+  files.answer = FileSystem::Search::kNothing;
+  files.addFile("DOOR.SYS", "");
+  EXPECT_FALSE(lookup.findPlainFile("DOOR.SYS")) << "the listing is not asked";
+  EXPECT_EQ(files.asked, (std::vector<std::string>{"C:\\BBS\\door.sys", "C:\\BBS\\*.*",
+                                                   "A:*.*", "DOOR.SYS"}));
+}
+
 }  // namespace
 }  // namespace droptune
