@@ -58,6 +58,7 @@ enum class ErrorPlace : int {
 
   // Run sequence
   kRunOutOfMemory = 90,
+  kRunTailNotCp437 = 91,
 
   // The safe replacement of a file, continued
   kReplaceName = 100,

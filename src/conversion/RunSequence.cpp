@@ -97,7 +97,9 @@ RunSequence::RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& co
       screen_(screen),
       ruleFile_(std::move(ruleFile)) {}
 
-int RunSequence::run(const std::string& commandTail) {
+int RunSequence::run(const std::string& commandTail) { return run(CommandTail{commandTail}); }
+
+int RunSequence::run(const CommandTail& commandTail) {
   try {
     return runSteps(commandTail);
   } catch (const RunError& failure) {
@@ -109,7 +111,7 @@ int RunSequence::run(const std::string& commandTail) {
   }
 }
 
-int RunSequence::runSteps(const std::string& commandTail) {
+int RunSequence::runSteps(const CommandTail& commandTail) {
   screen_.takeOver();
   ProgressRow progress(screen_);
   progress.clearScreen();
@@ -117,7 +119,10 @@ int RunSequence::runSteps(const std::string& commandTail) {
   StartupBanner::show(console_);
   progress.begin();
 
-  const Line argument = withoutLeadingBlanks(commandTail);
+  if (!commandTail.representable) {
+    throw RunError(error::kBadFileName, ErrorPlace::kRunTailNotCp437);
+  }
+  const Line argument = withoutLeadingBlanks(commandTail.text);
   const Line path = argument.empty() ? Line(kDefaultDropFile) : argument;
   if (!PathLookup(files_).findPlainFile(path)) {
     if (argument.empty()) {

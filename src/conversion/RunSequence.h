@@ -8,6 +8,7 @@
 #include "base/Line.h"
 #include "base/RunError.h"
 #include "conversion/RuleFile.h"
+#include "platform/CommandLine.h"
 
 namespace droptune {
 
@@ -31,9 +32,12 @@ class RunSequence {
   // Runs once on the command tail. Returns the exit status: 0 after a
   // rewrite, 53 when the drop file is missing, else the error number.
   int run(const std::string& commandTail);
+  // The same for a host whose tail may not be expressible in CP437: such a
+  // tail is refused with 64 before anything is opened.
+  int run(const CommandTail& commandTail);
 
  private:
-  int runSteps(const std::string& commandTail);
+  int runSteps(const CommandTail& commandTail);
   void convert(const Line& path, Progress& progress);
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
   int reportRunError(const RunError& failure);

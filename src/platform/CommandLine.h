@@ -5,6 +5,14 @@
 
 namespace droptune {
 
+// The command tail as a host hands it to the run, in CP437. `representable`
+// is false when the host's tail held a character CP437 has no form for: the
+// run then refuses it as a name it cannot use.
+struct CommandTail {
+  std::string text;
+  bool representable = true;
+};
+
 std::string commandTail(int argc, const char* const* argv);
 
 }  // namespace droptune

@@ -310,6 +310,13 @@ TEST_F(RunSequenceTest, ARunWaitsForTheLockOfTheDropFile) {
   }
 }
 
+TEST_F(RunSequenceTest, ATailTheHostCouldNotGiveInCp437IsRefusedBeforeAnyLookup) {
+  node();
+  EXPECT_EQ(run.run(CommandTail{"DOOR.SYS", false}), error::kBadFileName);
+  EXPECT_EQ(run.display.rowText(20).substr(0, 8), "Error 64");
+  EXPECT_TRUE(run.files.history().empty()) << "nothing looked up or opened";
+}
+
 TEST_F(RunSequenceTest, DiskFullWhileWritingKeepsTheOldDropFile) {
   node();
   run.files.failNth(Op::kWrite, 1, error::kDiskFull);

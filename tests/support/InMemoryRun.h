@@ -22,7 +22,8 @@ struct InMemoryRun {
   TextScreen screen{display, clock};
 
   // Runs the program on `commandTail`; returns its exit status.
-  int run(const std::string& commandTail = "") {
+  int run(const std::string& commandTail = "") { return run(CommandTail{commandTail}); }
+  int run(const CommandTail& commandTail) {
     return RunSequence(files, interrupts, console, errors, screen).run(commandTail);
   }
 };
