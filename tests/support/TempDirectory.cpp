@@ -1,32 +1,42 @@
 #include "support/TempDirectory.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace droptune::testing {
+namespace fs = std::filesystem;
 
 TempDirectory::TempDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/droptune-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // The host's temporary folder (TMPDIR, or TMP and TEMP on Windows).
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("droptune-test-" + std::to_string(random()));
+    std::error_code failed;
+    if (fs::create_directory(candidate, failed)) {
+      fs::permissions(candidate, fs::perms::owner_all, failed);
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory could be made");
 }
 
 TempDirectory::~TempDirectory() {
   std::error_code ignored;
   // Make everything writable again so a test's read-only files go too.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (!it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
+  const auto writable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (!it->is_symlink(ignored)) fs::permissions(it->path(), writable, ignored);
   }
-  ::chmod(path_.c_str(), 0755);
-  std::filesystem::remove_all(path_, ignored);
+  fs::permissions(path_, writable, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 void TempDirectory::write(const std::string& name, const std::string& bytes) const {
