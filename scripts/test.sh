@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds droptune and runs every test: a normal build, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
-# bounded time and the check of the Debian package. Every step runs even when
+# bounded time, the check of the Debian package and the Windows build, whose
+# tests run under Wine. Every step runs even when
 # one before it failed; the last line sums up all of them (scripts/summary.sh),
 # and the exit status is 1 when anything failed.
 set -euo pipefail
@@ -29,3 +30,4 @@ tally_step "AddressSanitizer + UndefinedBehaviorSanitizer" sanitized_suite
 
 tally_step "fuzzing" bash scripts/test-fuzz.sh
 tally_step "package" bash scripts/test-package.sh
+tally_step "Windows build under Wine" bash scripts/test-windows.sh
