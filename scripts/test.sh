@@ -2,9 +2,9 @@
 # Builds droptune and runs every test: a normal build, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
 # bounded time, the check of the Debian package and the Windows build, whose
-# tests run under Wine. Every step runs even when
-# one before it failed; the last line sums up all of them (scripts/summary.sh),
-# and the exit status is 1 when anything failed.
+# tests run under Wine. Every step runs even when one before it failed; the
+# last line sums up all of them (scripts/summary.sh), and the exit status is 1
+# when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/summary.sh
