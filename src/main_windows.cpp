@@ -3,6 +3,7 @@
 
 #include "console/TextScreen.h"
 #include "conversion/RunSequence.h"
+#include "platform/windows/ConsoleControl.h"
 #include "platform/windows/ConsoleDisplay.h"
 #include "platform/windows/ConsoleOutput.h"
 #include "platform/windows/WindowsCommandLine.h"
@@ -10,12 +11,13 @@
 #include "platform/windows/WindowsTickClock.h"
 
 int main() {
+  droptune::windows::ConsoleControl interrupts;
   droptune::windows::WindowsFileSystem files;
   droptune::windows::ConsoleOutput console(STD_OUTPUT_HANDLE);
   droptune::windows::ConsoleOutput errors(STD_ERROR_HANDLE);
-  droptune::windows::ConsoleDisplay display;
+  droptune::windows::ConsoleDisplay display(interrupts);
   droptune::windows::WindowsTickClock clock;
   droptune::TextScreen screen(display, clock);
-  droptune::RunSequence run(files, console, errors, screen);
+  droptune::RunSequence run(files, interrupts, console, errors, screen);
   return run.run(droptune::windows::processCommandTail());
 }

@@ -22,7 +22,8 @@ HANDLE openConsole() {
 
 }  // namespace
 
-ConsoleDisplay::ConsoleDisplay() : console_(openConsole()) {
+ConsoleDisplay::ConsoleDisplay(Interrupts& interrupts)
+    : interrupts_(interrupts), console_(openConsole()) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (console_ == nullptr) return;
   if (!::GetConsoleScreenBufferInfo(console_, &info)) {
@@ -46,6 +47,7 @@ ConsoleDisplay::~ConsoleDisplay() {
   if (cursorHidden_) {
     const CONSOLE_CURSOR_INFO shown{cursorSize_, TRUE};
     ::SetConsoleCursorInfo(console_, &shown);
+    interrupts_.watchTerminal(kNoTerminal, {});
   }
   if (console_ != nullptr) ::CloseHandle(console_);
 }
@@ -56,6 +58,8 @@ DisplayStart ConsoleDisplay::takeOver() {
   if (attached() && !cursorHidden_) {
     CONSOLE_CURSOR_INFO cursor{};
     if (::GetConsoleCursorInfo(console_, &cursor)) cursorSize_ = cursor.dwSize;
+    // Watched before hiding, so an interrupt can never leave it hidden.
+    interrupts_.watchTerminal(reinterpret_cast<TerminalHandle>(console_), {});
     const CONSOLE_CURSOR_INFO hidden{cursorSize_, FALSE};
     ::SetConsoleCursorInfo(console_, &hidden);
     cursorHidden_ = true;
@@ -89,6 +93,7 @@ void ConsoleDisplay::release(int row, int column) {
   const CONSOLE_CURSOR_INFO shown{cursorSize_, TRUE};
   ::SetConsoleCursorInfo(console_, &shown);
   cursorHidden_ = false;
+  interrupts_.watchTerminal(kNoTerminal, {});
 }
 
 void ConsoleDisplay::clear(unsigned short attribute) const {

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/Interrupts.h"
 
 namespace droptune::windows {
 
 class ConsoleDisplay : public Display {
  public:
-  // The process's console ("CONOUT$"), whatever standard output is.
-  ConsoleDisplay();
+  // The process's console ("CONOUT$"), whatever standard output is; an
+  // interrupt while the cursor is hidden shows it again.
+  explicit ConsoleDisplay(Interrupts& interrupts);
   // Shows the cursor again if it is still hidden, and closes the console.
   ~ConsoleDisplay() override;
   ConsoleDisplay(const ConsoleDisplay&) = delete;
@@ -27,15 +29,13 @@ class ConsoleDisplay : public Display {
   void apply(const std::vector<DisplayChange>& changes) override;
   void release(int row, int column) override;
 
-  // The console handle, for the interrupt handler that shows the cursor.
-  void* handle() const { return console_; }
-
  private:
   void clear(unsigned short attribute) const;
   void put(const DisplayChange& change) const;
   void scrollUp(unsigned short attribute) const;
   void placeCursor(int row, int column) const;
 
+  Interrupts& interrupts_;
   void* console_ = nullptr;
   DisplayStart start_;
   short left_ = 0;  // the visible window's origin in the buffer
