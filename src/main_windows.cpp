@@ -12,7 +12,7 @@
 
 int main() {
   droptune::windows::ConsoleControl interrupts;
-  droptune::windows::WindowsFileSystem files;
+  droptune::windows::WindowsFileSystem files(interrupts);
   droptune::windows::ConsoleOutput console(STD_OUTPUT_HANDLE);
   droptune::windows::ConsoleOutput errors(STD_ERROR_HANDLE);
   droptune::windows::ConsoleDisplay display(interrupts);

@@ -37,8 +37,10 @@ BOOL WINAPI onControl(DWORD event) {
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: break;
-    default: return FALSE;
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
   }
   interrupted = true;
   ::EnterCriticalSection(&holding);

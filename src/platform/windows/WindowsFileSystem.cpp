@@ -4,7 +4,12 @@
 // The access-list calls need the declarations above.
 #include <aclapi.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "base/ErrorNumber.h"
 #include "platform/windows/LastErrorMapping.h"
@@ -18,6 +23,9 @@ constexpr DWORD kNotPlain = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
 constexpr DWORD kLargestRequest = 1u << 30;
 constexpr DWORD kRetryPauseMilliseconds = 50;
+// FileRenameInfoEx, which the compiler's headers declare only for newer
+// targets than the oldest this program runs on.
+constexpr auto kRenameWithFlags = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 // Kernel handles fit in 32 bits, also in a 64-bit process, so the int of
 // the interface holds one; it is sign-extended back.
@@ -43,18 +51,63 @@ bool blockedByAnotherHandle(DWORD code) {
          code == ERROR_ACCESS_DENIED;
 }
 
-// A move within the directory replaces the target in one step. Not
-// ReplaceFileW: refused by another handle, it can leave a scratch file of
-// its own behind, and the new file gets the directory's default security
-// either way in the common case of a drop file.
-DWORD moveOnce(const std::wstring& from, const std::wstring& to) {
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return ERROR_SUCCESS;
+// The new name over the old in one step, with POSIX semantics where the
+// system has them (Windows 10 and later): the run's own lock handle on the
+// drop file, opened with delete sharing, then does not stand in the way.
+// false when the system has no such rename.
+bool renameOverOpenFile(const std::wstring& from, const std::wstring& to, DWORD& code) {
+  const HANDLE source = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  if (source == INVALID_HANDLE_VALUE) {
+    code = ::GetLastError();
+    return true;
   }
-  return ::GetLastError();
+  const std::size_t nameBytes = to.size() * sizeof(wchar_t);
+  std::vector<std::byte> request(offsetof(FILE_RENAME_INFO, FileName) + nameBytes +
+                                 sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+  rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(to.begin(), to.end(), rename->FileName);
+  const bool done = ::SetFileInformationByHandle(source, kRenameWithFlags, rename,
+                                                 static_cast<DWORD>(request.size()));
+  code = done ? ERROR_SUCCESS : ::GetLastError();
+  if (done) ::FlushFileBuffers(source);
+  ::CloseHandle(source);
+  return done || (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED &&
+                  code != ERROR_INVALID_FUNCTION);
 }
 
 }  // namespace
+
+// Where the system has no rename over an open file, the open target (if
+// only by this run's lock) is first put aside under a name of its own, and
+// then the new file takes its name. Interrupts wait between the two moves,
+// so the rename stays one step for the run. Not ReplaceFileW: refused by
+// another handle, it can leave a scratch file of its own behind.
+unsigned long WindowsFileSystem::replaceOnce(const std::wstring& from, const std::wstring& to) {
+  DWORD code = ERROR_SUCCESS;
+  if (renameOverOpenFile(from, to, code)) return code;
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return ERROR_SUCCESS;
+  }
+  code = ::GetLastError();
+  if (code != ERROR_ACCESS_DENIED) return code;
+  const std::wstring aside = from + L"-OLD";
+  interrupts_.hold();
+  if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    code = ::GetLastError();
+  } else if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    code = ::GetLastError();
+    ::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+  } else {
+    code = ERROR_SUCCESS;
+    ::DeleteFileW(aside.c_str());  // gone once the last handle on it closes
+  }
+  interrupts_.allow();
+  return code;
+}
 
 OpenResult WindowsFileSystem::open(const std::string& path, unsigned long access,
                                    unsigned long disposition, unsigned long share) {
@@ -170,27 +223,67 @@ int WindowsFileSystem::close(FileHandle handle) {
   return ::CloseHandle(toHandle(handle)) ? 0 : lastError();
 }
 
-FileStatus WindowsFileSystem::status(const std::string& path) {
+// Hard links exist here too (a file that has them is rewritten in place),
+// and the volume and file index tell one file from another.
+FileStatus WindowsFileSystem::statusOf(FileHandle handle) {
   FileStatus result;
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(hostName(path).c_str(), GetFileExInfoStandard, &data)) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(toHandle(handle), &info)) {
     result.error = lastError();
     return result;
   }
-  const DWORD attributes = data.dwFileAttributes;
+  const DWORD attributes = info.dwFileAttributes;
   result.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory
                 : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryKind::kOther
                                                              : EntryKind::kFile;
   result.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-  if (result.kind != EntryKind::kFile) return result;
-  // Hard links exist here too; a file that has them is rewritten in place.
+  result.links = info.nNumberOfLinks;
+  result.identity.volume = info.dwVolumeSerialNumber;
+  result.identity.file =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return result;
+}
+
+FileStatus WindowsFileSystem::status(const std::string& path) {
+  // No access asked: a file open elsewhere without sharing is still seen.
   const HANDLE handle = ::CreateFileW(hostName(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return result;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(handle, &info)) result.links = info.nNumberOfLinks;
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    FileStatus result;
+    result.error = lastError();
+    return result;
+  }
+  FileStatus result = statusOf(toFileHandle(handle));
   ::CloseHandle(handle);
   return result;
+}
+
+int WindowsFileSystem::lock(FileHandle handle, int& waitLeft) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  OVERLAPPED beyondTheEnd{};
+  beyondTheEnd.Offset = 0xFFFFFFFEu;
+  beyondTheEnd.OffsetHigh = 0x7FFFFFFFu;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (::LockFileEx(toHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &beyondTheEnd)) {
+      break;
+    }
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) return 0;
+    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) return errorNumberFor(code);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (waited.count() >= waitLeft) {
+      waitLeft = 0;
+      return error::kWriteProtected;  // a lock violation
+    }
+    std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(waitLeft) - waited));
+    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  waitLeft = std::max(0, waitLeft - static_cast<int>(waited.count()));
+  return 0;
 }
 
 // Links are the host's business: a replace through one changes the link's
@@ -232,11 +325,11 @@ int WindowsFileSystem::rename(const std::string& from, const std::string& to) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return error::kAccessDenied;
   }
-  DWORD code = moveOnce(source, target);
+  DWORD code = replaceOnce(source, target);
   for (int waited = 0; blockedByAnotherHandle(code) && waited < kReplaceRetryMilliseconds;
        waited += static_cast<int>(kRetryPauseMilliseconds)) {
     ::Sleep(kRetryPauseMilliseconds);
-    code = moveOnce(source, target);
+    code = replaceOnce(source, target);
   }
   return errorNumberFor(code);
 }

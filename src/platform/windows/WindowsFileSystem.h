@@ -8,12 +8,14 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
 
 namespace droptune::windows {
 
 class WindowsFileSystem : public FileSystem {
  public:
-  WindowsFileSystem() = default;
+  // `interrupts` waits while a replace is half done.
+  explicit WindowsFileSystem(Interrupts& interrupts) : interrupts_(interrupts) {}
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
@@ -32,6 +34,11 @@ class WindowsFileSystem : public FileSystem {
   // The original's attribute marks and its access control list.
   int copyAccess(const std::string& from, FileHandle handle) override;
   int close(FileHandle handle) override;
+  // A lock of one byte far past the end, which other runs wait for while
+  // the file's own bytes stay open to every reader and writer (a lock on
+  // them would shut out the run's own reader too).
+  int lock(FileHandle handle, int& waitLeft) override;
+  FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
@@ -50,6 +57,9 @@ class WindowsFileSystem : public FileSystem {
   OpenResult open(const std::string& path, unsigned long access, unsigned long disposition,
                   unsigned long share);
 
+  unsigned long replaceOnce(const std::wstring& from, const std::wstring& to);
+
+  Interrupts& interrupts_;
   unsigned counter_ = 0;
 };
 

@@ -14,9 +14,17 @@ namespace {
 
 using droptune::testing::TempDirectory;
 
+struct NoInterrupts : Interrupts {
+  void hold() override {}
+  void allow() override {}
+  void watchTemporary(const std::string&) override {}
+  void watchTerminal(TerminalHandle, std::string_view) override {}
+};
+
 struct WindowsFileSystemTest : ::testing::Test {
   TempDirectory folder;
-  WindowsFileSystem files;
+  NoInterrupts interrupts;
+  WindowsFileSystem files{interrupts};
 
   std::string path(const std::string& name) const { return folder.file(name); }
   std::wstring wide(const std::string& name) const { return WideText::fromCp437(path(name)); }
@@ -103,7 +111,7 @@ TEST_F(WindowsFileSystemTest, AReplaceBlockedByAHandleIsTriedAgainForASecond) {
   const auto start = std::chrono::steady_clock::now();
   const int refused = files.rename(path("NEW.TMP"), path("DOOR.SYS"));
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(refused == 70 || refused == 75) << refused;
+  EXPECT_EQ(refused, 70);
   EXPECT_GE(waited, std::chrono::milliseconds(WindowsFileSystem::kReplaceRetryMilliseconds));
   EXPECT_LT(waited, std::chrono::seconds(3));
   EXPECT_EQ(folder.read("DOOR.SYS"), "old");
