@@ -1,0 +1,129 @@
+// droptune.exe on real files, started by CreateProcessW with exact command
+// lines, as a BBS on Windows starts it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/DropFileText.h"
+#include "support/TempDirectory.h"
+#include "support/windows/WindowsProcess.h"
+
+namespace droptune::testing {
+namespace {
+
+constexpr char kMissingHere[] = "Can't find DOOR.SYS in this Directory... Terminating..";
+
+struct WindowsRunTest : ::testing::Test {
+  TempDirectory node;
+  const std::string drop = joinLines(gapLines());
+
+  void SetUp() override {
+    node.write("DOOR.SYS", drop);
+    node.write("DOORSYS.CFG", "");
+  }
+  ProcessResult run(const std::wstring& tail) const {
+    return launch({droptuneCommandLine(tail), node.path()});
+  }
+  std::wstring wide(const std::string& name) const {
+    const std::string path = node.file(name);
+    return std::wstring(path.begin(), path.end());
+  }
+  void mark(const std::string& name, DWORD attributes) const {
+    ASSERT_TRUE(::SetFileAttributesW(wide(name).c_str(), attributes));
+  }
+};
+
+TEST_F(WindowsRunTest, RewritesTheDropFileAndWritesTheBannerBytesUnchanged) {
+  const ProcessResult result = run(L"");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  EXPECT_EQ(result.out,
+            readFileBytes(std::string(DROPTUNE_SOURCE_DIR) + "/tests/console/StartupBanner.golden"))
+      << "no CR added before LF, no byte translated";
+  EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+}
+
+TEST_F(WindowsRunTest, HiddenAndSystemDropFilesCountAsMissing) {
+  for (const DWORD attribute : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+    SCOPED_TRACE(attribute);
+    mark("DOOR.SYS", attribute);
+    const ProcessResult result = run(L"");
+    mark("DOOR.SYS", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(result.exitStatus, 53);
+    EXPECT_EQ(result.err.rfind(kMissingHere, 0), 0u) << result.err;
+    EXPECT_EQ(node.read("DOOR.SYS"), drop);
+  }
+}
+
+TEST_F(WindowsRunTest, ReadOnlyDropFileIsRefusedWith75AndKeptAsItWas) {
+  mark("DOOR.SYS", FILE_ATTRIBUTE_READONLY);
+  const ProcessResult result = run(L" DOOR.SYS");
+  mark("DOOR.SYS", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(result.exitStatus, 75);
+  EXPECT_EQ(result.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << result.err;
+  EXPECT_EQ(node.read("DOOR.SYS"), drop);
+  EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+}
+
+// The tail is the path exactly as the caller wrote it: no quoting rules,
+// leading blanks dropped, the host's wildcards in the existence check.
+TEST_F(WindowsRunTest, CommandTailsAsTheCallerWroteThem) {
+  ASSERT_TRUE(::CreateDirectoryW(wide("NODE 1").c_str(), nullptr));
+  node.write("NODE 1/DOOR.SYS", drop);
+  struct Case {
+    std::wstring tail;
+    int status;
+    std::string report;     // the start of standard error
+    std::string rewritten;  // the drop file rewritten, "" for none
+  } cases[] = {
+      {L"    door.sys", 0, "", "DOOR.SYS"},
+      {L"\tDOOR.SYS", 0, "", "DOOR.SYS"},
+      {L" NODE 1\\door.sys", 0, "", "NODE 1/DOOR.SYS"},
+      // A directory passes the check and is refused by the open.
+      {L" NODE 1\\", 75, "Error 75 at pgm-ctr: ", ""},
+      {L" \"DOOR.SYS\"", 53, "Can't find DOOR.SYS in \"DOOR.SYS\"... Terminating..", ""},
+      {L" NODIR\\DOOR.SYS", 53, "Can't find DOOR.SYS in NODIR\\DOOR.SYS... Terminating..", ""},
+      {L" DOOR.*", 64, "Error 64 at pgm-ctr: ", ""},
+      {L" DOOR.SY?", 64, "Error 64 at pgm-ctr: ", ""},
+      // No CP437 form: refused before the check.
+      {L" D\u03BBOR.SYS", 64, "Error 64 at pgm-ctr: 91", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tail.begin(), c.tail.end()));
+    node.write("DOOR.SYS", drop);
+    node.write("NODE 1/DOOR.SYS", drop);
+    const ProcessResult result = run(c.tail);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_EQ(result.err.rfind(c.report, 0), 0u) << result.err;
+    for (const std::string name : {"DOOR.SYS", "NODE 1/DOOR.SYS"}) {
+      EXPECT_EQ(node.read(name), name == c.rewritten ? rewrittenWithoutRules(gapLines()) : drop)
+          << name;
+    }
+  }
+  EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG", "NODE 1"}))
+      << "names keep their case; nothing left behind";
+}
+
+// Another process (a scanner, the BBS) holds the drop file open without
+// letting it be replaced: the run tries again for a second, then reports.
+TEST_F(WindowsRunTest, ADropFileHeldOpenElsewhereIsRetriedThenReported) {
+  const HANDLE held =
+      ::CreateFileW(wide("DOOR.SYS").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult result = run(L"");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::CloseHandle(held);
+  EXPECT_EQ(result.exitStatus, 70);
+  EXPECT_EQ(result.err.rfind("Error 70 at pgm-ctr: ", 0), 0u) << result.err;
+  EXPECT_GE(took, std::chrono::seconds(1));
+  EXPECT_EQ(node.read("DOOR.SYS"), drop);
+  EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+}
+
+}  // namespace
+}  // namespace droptune::testing
