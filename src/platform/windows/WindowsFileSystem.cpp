@@ -177,12 +177,64 @@ IoResult WindowsFileSystem::write(FileHandle handle, std::string_view bytes) {
   return {done, 0};
 }
 
-int WindowsFileSystem::rewindAndCut(FileHandle handle) {
-  if (!::SetFilePointerEx(toHandle(handle), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
-    return lastError();
+// A write at an offset moves the position of a handle opened for plain
+// writes, so the position is put back afterwards.
+IoResult WindowsFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
+                                    std::string_view bytes) {
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(toHandle(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    return {0, lastError()};
   }
-  return ::SetEndOfFile(toHandle(handle)) ? 0 : lastError();
+  std::size_t done = 0;
+  int failed = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    const DWORD request = left > kLargestRequest ? kLargestRequest : static_cast<DWORD>(left);
+    OVERLAPPED at{};
+    const std::uint64_t where = offset + done;
+    at.Offset = static_cast<DWORD>(where & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    DWORD count = 0;
+    if (!::WriteFile(toHandle(handle), bytes.data() + done, request, &count, &at)) {
+      failed = lastError();
+      break;
+    }
+    if (count == 0) break;
+    done += count;
+  }
+  ::SetFilePointerEx(toHandle(handle), position, nullptr, FILE_BEGIN);
+  return {done, failed};
 }
+
+int WindowsFileSystem::setLength(FileHandle handle, std::uint64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFileInformationByHandle(toHandle(handle), FileEndOfFileInfo, &end, sizeof end)
+             ? 0
+             : lastError();
+}
+
+// An allocation below the length would cut the file, so only a larger one
+// is asked for; a file system without allocations sets nothing aside.
+int WindowsFileSystem::reserve(FileHandle handle, std::uint64_t size) {
+  LARGE_INTEGER length{};
+  if (!::GetFileSizeEx(toHandle(handle), &length)) return lastError();
+  if (size <= static_cast<std::uint64_t>(length.QuadPart)) return 0;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (::SetFileInformationByHandle(toHandle(handle), FileAllocationInfo, &allocation,
+                                   sizeof allocation)) {
+    return 0;
+  }
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
+      code == ERROR_INVALID_FUNCTION) {
+    return 0;
+  }
+  return errorNumberFor(code);
+}
+
+std::uint64_t WindowsFileSystem::sizeLimit() { return UINT64_MAX; }
 
 int WindowsFileSystem::flush(FileHandle handle) {
   return ::FlushFileBuffers(toHandle(handle)) ? 0 : lastError();

@@ -28,7 +28,12 @@ class WindowsFileSystem : public FileSystem {
   int giveName(FileHandle handle, const std::string& path) override;
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
-  int rewindAndCut(FileHandle handle) override;
+  IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
+  int setLength(FileHandle handle, std::uint64_t size) override;
+  // Room set aside as the file's allocation, when that grows it.
+  int reserve(FileHandle handle, std::uint64_t size) override;
+  // Windows keeps no per-process limit on file sizes.
+  std::uint64_t sizeLimit() override;
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
   // The original's attribute marks and its access control list.
