@@ -24,7 +24,7 @@ struct WindowsRunTest : ::testing::Test {
     node.write("DOOR.SYS", drop);
     node.write("DOORSYS.CFG", "");
   }
-  ProcessResult run(const std::wstring& tail) const {
+  ChildResult run(const std::wstring& tail) const {
     return launch({droptuneCommandLine(tail), node.path()});
   }
   std::wstring wide(const std::string& name) const {
@@ -37,7 +37,7 @@ struct WindowsRunTest : ::testing::Test {
 };
 
 TEST_F(WindowsRunTest, RewritesTheDropFileAndWritesTheBannerBytesUnchanged) {
-  const ProcessResult result = run(L"");
+  const ChildResult result = run(L"");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
   EXPECT_EQ(result.out,
@@ -50,7 +50,7 @@ TEST_F(WindowsRunTest, HiddenAndSystemDropFilesCountAsMissing) {
   for (const DWORD attribute : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
     SCOPED_TRACE(attribute);
     mark("DOOR.SYS", attribute);
-    const ProcessResult result = run(L"");
+    const ChildResult result = run(L"");
     mark("DOOR.SYS", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(result.exitStatus, 53);
     EXPECT_EQ(result.err.rfind(kMissingHere, 0), 0u) << result.err;
@@ -60,7 +60,7 @@ TEST_F(WindowsRunTest, HiddenAndSystemDropFilesCountAsMissing) {
 
 TEST_F(WindowsRunTest, ReadOnlyDropFileIsRefusedWith75AndKeptAsItWas) {
   mark("DOOR.SYS", FILE_ATTRIBUTE_READONLY);
-  const ProcessResult result = run(L" DOOR.SYS");
+  const ChildResult result = run(L" DOOR.SYS");
   mark("DOOR.SYS", FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(result.exitStatus, 75);
   EXPECT_EQ(result.err.rfind("Error 75 at pgm-ctr: ", 0), 0u) << result.err;
@@ -95,7 +95,7 @@ TEST_F(WindowsRunTest, CommandTailsAsTheCallerWroteThem) {
     SCOPED_TRACE(std::string(c.tail.begin(), c.tail.end()));
     node.write("DOOR.SYS", drop);
     node.write("NODE 1/DOOR.SYS", drop);
-    const ProcessResult result = run(c.tail);
+    const ChildResult result = run(c.tail);
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
     EXPECT_EQ(result.err.rfind(c.report, 0), 0u) << result.err;
     for (const std::string name : {"DOOR.SYS", "NODE 1/DOOR.SYS"}) {
@@ -115,7 +115,7 @@ TEST_F(WindowsRunTest, ADropFileHeldOpenElsewhereIsRetriedThenReported) {
                     nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const auto start = std::chrono::steady_clock::now();
-  const ProcessResult result = run(L"");
+  const ChildResult result = run(L"");
   const auto took = std::chrono::steady_clock::now() - start;
   ::CloseHandle(held);
   EXPECT_EQ(result.exitStatus, 70);

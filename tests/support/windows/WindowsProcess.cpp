@@ -62,7 +62,7 @@ std::wstring droptuneCommandLine(const std::wstring& tail) {
   return L"\"" + droptuneBinaryPath() + L"\"" + tail;
 }
 
-ProcessResult launch(const WindowsLaunch& options) {
+ChildResult launch(const WindowsLaunch& options) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      &inherit, OPEN_EXISTING, 0, nullptr);
@@ -94,7 +94,7 @@ ProcessResult launch(const WindowsLaunch& options) {
                         &child)) {
     throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
   }
-  ProcessResult result;
+  ChildResult result;
   if (::WaitForSingleObject(child.hProcess, kDeadlineMilliseconds) != WAIT_OBJECT_0) {
     ::TerminateProcess(child.hProcess, 1);
     ::WaitForSingleObject(child.hProcess, INFINITE);
@@ -102,6 +102,7 @@ ProcessResult launch(const WindowsLaunch& options) {
     DWORD status = 0;
     ::GetExitCodeProcess(child.hProcess, &status);
     result.exitStatus = static_cast<int>(status);
+    result.finished = true;
   }
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
@@ -120,8 +121,14 @@ std::string droptuneBinary() {
 
 // The same runs as on other hosts: the arguments joined by single blanks
 // make the tail a POSIX host would build from them.
-ProcessResult runDroptune(const ProcessOptions& options, const std::vector<std::string>& wrapper) {
-  if (!wrapper.empty()) throw std::runtime_error("no wrapper commands on Windows");
+// Only what a run of droptune on Windows can be given; the rest is for
+// POSIX hosts.
+ChildResult runDroptune(const ChildOptions& options) {
+  if (!options.wrapper.empty() || options.user >= 0 || options.terminal || options.traced ||
+      options.fileSizeLimit >= 0 || !options.environment.empty() ||
+      !options.ignoredSignals.empty()) {
+    throw std::runtime_error("a child option this host does not have");
+  }
   std::wstring tail;
   for (const std::string& argument : options.arguments) {
     tail += L" " + windows::WideText::fromCp437(argument);

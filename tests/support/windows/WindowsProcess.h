@@ -4,7 +4,7 @@
 // input is the NUL device; standard output and standard error are gathered.
 #include <string>
 
-#include "support/ProcessRunner.h"
+#include "support/ChildProcess.h"
 
 namespace droptune::testing {
 
@@ -19,6 +19,6 @@ std::wstring droptuneBinaryPath();
 // `"<binary>"` followed by `tail` exactly as given.
 std::wstring droptuneCommandLine(const std::wstring& tail);
 
-ProcessResult launch(const WindowsLaunch& options);
+ChildResult launch(const WindowsLaunch& options);
 
 }  // namespace droptune::testing
