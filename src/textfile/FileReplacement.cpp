@@ -162,12 +162,10 @@ void FileReplacement::commit() {
   }
 }
 
-// Mended: under a file-size limit or on a full disk, an in-place rewrite
-// was cut short and its put-back failed too, leaving the file torn. Nothing
-// is changed now before the limit is known to allow the larger of the two
-// contents and the room for it is set aside; the new content then goes over
-// the old, and the file is cut to it last, so the room stays set aside for
-// a put-back until the end. The file stands unchanged until this moment.
+// A rewrite cut short by a size limit or a full disk could not be put back
+// either. So nothing changes before the limit allows the larger of the two
+// contents and the room for it is set aside; the new content goes over the
+// old and the file is cut to it last, keeping the room for a put-back.
 void FileReplacement::rewriteInPlace() {
   const std::uint64_t needed = std::max(original_.size(), content_.size());
   if (needed > files_.sizeLimit()) throw RunError(error::kDiskFull, ErrorPlace::kReplaceSizeLimit);

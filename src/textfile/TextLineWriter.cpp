@@ -41,8 +41,7 @@ void TextLineWriter::writeText(const Line& text) {
 
 void TextLineWriter::writeLine(const Line& text) {
   if (format_ == TextFormat::kUnix && text.find('\n') != Line::npos) {
-    // Mended: an LF that a DOS rule file carried into a line would split it
-    // in a Unix file and move every later field; it is written as a blank.
+    // An LF inside a line would split it in a Unix file: written as a blank.
     Line oneLine = text;
     std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
     writeText(oneLine);
