@@ -7,7 +7,9 @@
 namespace droptune {
 namespace {
 
-// Code points of the bytes 0x00-0x1F (their CP437 pictures) and 0x80-0xFF.
+// Code points of the bytes 0x00-0x1F (their CP437 pictures) and 0x80-0xFF,
+// eight to a row.
+// clang-format off
 constexpr std::array<char32_t, 32> kLow = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -33,10 +35,12 @@ constexpr std::array<char32_t, 128> kHigh = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 constexpr char upperOf(char c) {
   const auto b = static_cast<unsigned char>(c);
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 0x20);
+  // clang-format off
   switch (b) {
     case 0x84: return static_cast<char>(0x8E);
     case 0x94: return static_cast<char>(0x99);
@@ -47,6 +51,7 @@ constexpr char upperOf(char c) {
     case 0x87: return static_cast<char>(0x80);
     default: return c;
   }
+  // clang-format on
 }
 
 // upperOf for every byte, looked up: the drop file's long lines go through it.
@@ -75,11 +80,12 @@ void upperCaseCp437(Line& text) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, 8);
     if ((word & kHighBits) != 0) {
-      for (std::size_t j = i; j < i + 8; ++j) bytes[j] = kUpper[static_cast<unsigned char>(bytes[j])];
+      for (std::size_t j = i; j < i + 8; ++j)
+        bytes[j] = kUpper[static_cast<unsigned char>(bytes[j])];
       continue;
     }
-    const std::uint64_t fromA = word + kOnes * (0x80 - 'a');   // high bit: byte >= 'a'
-    const std::uint64_t pastZ = word + kOnes * (0x80 - '{');   // high bit: byte > 'z'
+    const std::uint64_t fromA = word + kOnes * (0x80 - 'a');  // high bit: byte >= 'a'
+    const std::uint64_t pastZ = word + kOnes * (0x80 - '{');  // high bit: byte > 'z'
     word ^= (fromA & ~pastZ & kHighBits) >> 2;
     std::memcpy(bytes + i, &word, 8);
   }

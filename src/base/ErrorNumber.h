@@ -4,6 +4,7 @@
 
 namespace droptune::error {
 
+// clang-format off
 inline constexpr int kBadArgument = 5;       // screen position, colour or pause out of range
 inline constexpr int kOverflow = 6;          // rule line number beyond 16 bits
 inline constexpr int kOutOfMemory = 7;
@@ -27,5 +28,6 @@ inline constexpr int kMediaError = 72;
 inline constexpr int kAcrossDevices = 74;
 inline constexpr int kAccessDenied = 75;
 inline constexpr int kPathNotFound = 76;
+// clang-format on
 
 }  // namespace droptune::error

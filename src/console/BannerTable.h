@@ -22,6 +22,7 @@ class BannerTable {
   // The middle panel's five lines: maker and home region, street, suite,
   // town with state and postal code, and "BBS: " with the board's number.
   // Each is exactly kAddressLength characters, filled with spaces.
+  // clang-format off
   static constexpr std::array<std::string_view, 5> kAddressLines = {
       "Kestrelix - Fenwold ",
       "1234 Quillfeather Ln",
@@ -29,6 +30,7 @@ class BannerTable {
       "Nowhereton, ZZ 00000",
       "BBS: (555) 555-0142 ",
   };
+  // clang-format on
 
   // The chunks in the order they are written; 186 to 200 bytes each, 2,167
   // together.

@@ -202,8 +202,9 @@ void TextScreen::writeBytes(const Line& item, Changes* changes) {
     const std::size_t room = static_cast<std::size_t>(columns_ - cursorColumn_ + 1);
     const std::size_t count = std::min(room, item.size() - done);
     // The cursor is always on the screen: no check needed.
-    Cell* cell = &cells_[static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_) +
-                         static_cast<std::size_t>(cursorColumn_ - 1)];
+    Cell* cell =
+        &cells_[static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_) +
+                static_cast<std::size_t>(cursorColumn_ - 1)];
     for (std::size_t i = 0; i < count; ++i) {
       cell[i] = {static_cast<std::uint8_t>(item[done + i]), attribute_};
     }

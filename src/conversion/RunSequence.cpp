@@ -136,7 +136,6 @@ int RunSequence::runSteps(const CommandTail& commandTail) {
   return 0;
 }
 
-
 // Every reader and writer lives for one step, so besides the lock of the
 // drop file at most one file is open.
 void RunSequence::convert(const Line& path, Progress& progress) {

@@ -45,7 +45,7 @@ struct FileStatus {
   unsigned mode = 0;                   // permission bits
   unsigned owner = 0;
   unsigned group = 0;
-  unsigned links = 1;                  // hard links to the file
+  unsigned links = 1;  // hard links to the file
   FileIdentity identity;
   int error = 0;
 };
@@ -116,8 +116,7 @@ class FileSystem {
   virtual FileStatus status(const std::string& path) = 0;
   virtual LinkResult readLink(const std::string& path) = 0;
   // The entries of a directory ("" is the current one), without "." and "..".
-  virtual int listDirectory(const std::string& path,
-                            std::vector<DirectoryEntry>& entries) = 0;
+  virtual int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) = 0;
   // Replaces `to` by `from` in one step.
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // Makes the entries of `directory` (as for createUnnamed) durable, so a

@@ -119,10 +119,10 @@ bool TextLineReader::atEndOfBlocks() {
   return next == kNoByte || next == kCtrlZ;
 }
 
-// A file holding an LF and no CR before its end is a Unix file. Until a CR or the end turns up, the first line is read as DOS reads
-// it (up to the first CR); the bytes after the first LF are kept, up to a
-// line's length, to become the next lines of a Unix file. Past that length
-// only a CR still matters, and a Unix file is read again from there.
+// A file holding an LF and no CR before its end is a Unix file. Until a CR or the end turns up, the
+// first line is read as DOS reads it (up to the first CR); the bytes after the first LF are kept,
+// up to a line's length, to become the next lines of a Unix file. Past that length only a CR still
+// matters, and a Unix file is read again from there.
 Line TextLineReader::readFirstLine() {
   Line scanned;
   std::uint64_t length = 0;  // bytes scanned, kept or not
@@ -193,8 +193,8 @@ void TextLineReader::readLineInRuns(Line& result) {
       available = static_cast<std::size_t>(blockLength_ - nextIndex_);
     }
     const void* end = std::memchr(run, lineEnd, available);
-    std::size_t length = end == nullptr ? available : static_cast<std::size_t>(
-                                                          static_cast<const char*>(end) - run);
+    std::size_t length =
+        end == nullptr ? available : static_cast<std::size_t>(static_cast<const char*>(end) - run);
     const void* ctrlZ = std::memchr(run, kCtrlZ, length);
     const bool stopped = ctrlZ != nullptr;
     if (stopped) length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - run);

@@ -7,6 +7,7 @@
 namespace droptune::posix {
 
 int errorNumberFor(int errnoValue, bool fileItselfMissing) {
+  // clang-format off
   switch (errnoValue) {
     case 0: return 0;
     case ENOENT: return fileItselfMissing ? error::kFileNotFound : error::kPathNotFound;
@@ -34,6 +35,7 @@ int errorNumberFor(int errnoValue, bool fileItselfMissing) {
     case EFBIG: return error::kDiskFull;
     default: return error::kAccessDenied;
   }
+  // clang-format on
 }
 
 }  // namespace droptune::posix

@@ -88,9 +88,8 @@ FileStatus statusFrom(const struct stat& st) {
 // Opened non-blocking, so a FIFO in the file's place cannot hang the run;
 // blocking again once open. A directory is refused as it would be on DOS.
 OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
-  const int fd = retrying([&] {
-    return ::open(hostPath(path).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  });
+  const int fd = retrying(
+      [&] { return ::open(hostPath(path).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (fd < 0) return {-1, failure(path)};
   struct stat st {};
   if (retrying([&] { return ::fstat(fd, &st); }) != 0) return closedAfter(fd);
@@ -135,25 +134,23 @@ OpenResult PosixFileSystem::createExclusive(const std::string& path) {
 // not made at all.
 OpenResult PosixFileSystem::createUnnamed(const std::string& directory) {
   if (retrying([] { return ::access("/proc/self/fd", X_OK); }) != 0) return {-1, lastError()};
-  const int fd = retrying([&] {
-    return ::open(hostPath(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  });
+  const int fd = retrying(
+      [&] { return ::open(hostPath(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (fd < 0) return {-1, lastError()};
   return {fd, 0};
 }
 
 int PosixFileSystem::giveName(FileHandle handle, const std::string& path) {
   const std::string self = "/proc/self/fd/" + std::to_string(handle);
-  const int linked = retrying([&] {
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-  });
+  const int linked = retrying(
+      [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); });
   return linked == 0 ? 0 : failure(path);
 }
 
 IoResult PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                                  std::size_t size) {
-  const ssize_t count = retrying(
-      [&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
+  const ssize_t count =
+      retrying([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
   if (count < 0) return {0, lastError()};
   return {static_cast<std::size_t>(count), 0};
 }
@@ -170,8 +167,7 @@ IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
   return {done, 0};
 }
 
-IoResult PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
-                                  std::string_view bytes) {
+IoResult PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t count = retrying([&] {
@@ -194,9 +190,8 @@ int PosixFileSystem::setLength(FileHandle handle, std::uint64_t size) {
 // right after leaves the file as it was, not padded with zeros.
 int PosixFileSystem::reserve(FileHandle handle, std::uint64_t size) {
   if (size == 0) return 0;
-  const int reserved = retrying([&] {
-    return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-  });
+  const int reserved = retrying(
+      [&] { return ::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)); });
   if (reserved == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
   return lastError();
 }
@@ -234,15 +229,13 @@ int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
 // the mask) and the extended attributes, copied as GNU tools do; the
 // attributes the system keeps for itself are left to it.
 int PosixFileSystem::copyAccess(const std::string& from, FileHandle handle) {
-  const int source = retrying([&] {
-    return ::open(hostPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  });
+  const int source = retrying(
+      [&] { return ::open(hostPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (source < 0) return failure(from);
   const bool copied =
       retrying([&] { return ::perm_copy_fd(from.c_str(), source, "", handle, nullptr); }) == 0 &&
-      retrying([&] {
-        return ::attr_copy_fd(from.c_str(), source, "", handle, nullptr, nullptr);
-      }) == 0;
+      retrying(
+          [&] { return ::attr_copy_fd(from.c_str(), source, "", handle, nullptr, nullptr); }) == 0;
   const int saved = errno;
   ::close(source);
   if (copied) return 0;
@@ -250,8 +243,10 @@ int PosixFileSystem::copyAccess(const std::string& from, FileHandle handle) {
     case ENOTSUP:  // the file system holds no such lists or attributes
     case ENOSPC:   // no room for one more attribute
     case E2BIG:
-    case ERANGE: return errorNumberFor(EPERM);
-    default: return errorNumberFor(saved);
+    case ERANGE:
+      return errorNumberFor(EPERM);
+    default:
+      return errorNumberFor(saved);
   }
 }
 
@@ -321,8 +316,7 @@ LinkResult PosixFileSystem::readLink(const std::string& path) {
   return {true, target, 0};
 }
 
-int PosixFileSystem::listDirectory(const std::string& path,
-                                   std::vector<DirectoryEntry>& entries) {
+int PosixFileSystem::listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
   DIR* dir = openDirectory(hostPath(path));
   if (dir == nullptr) return failure(path);
   const int dirFd = ::dirfd(dir);
@@ -347,12 +341,12 @@ int PosixFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 int PosixFileSystem::flushDirectory(const std::string& directory) {
-  const int fd = retrying([&] {
-    return ::open(hostPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  });
+  const int fd = retrying(
+      [&] { return ::open(hostPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return failure(directory);
   // EINVAL: a file system that keeps its directories durable by itself.
-  const int number = retrying([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : lastError();
+  const int number =
+      retrying([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : lastError();
   ::close(fd);
   return number;
 }

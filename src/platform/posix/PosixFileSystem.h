@@ -15,8 +15,7 @@ class PosixFileSystem : public FileSystem {
   OpenResult createExclusive(const std::string& path) override;
   OpenResult createUnnamed(const std::string& directory) override;
   int giveName(FileHandle handle, const std::string& path) override;
-  IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
-                  std::size_t size) override;
+  IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
   int setLength(FileHandle handle, std::uint64_t size) override;

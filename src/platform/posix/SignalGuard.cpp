@@ -14,12 +14,13 @@ namespace droptune::posix {
 namespace {
 
 // Every signal whose default ends the process, but the two that cannot be
-// caught (SIGKILL, SIGSTOP) and the two ignored below. Mended: SIGQUIT,
-// SIGUSR1, SIGALRM, SIGXCPU and the rest ended the run at once, in an
-// in-place rewrite with the drop file empty. The real-time signals follow.
+// caught (SIGKILL, SIGSTOP) and the two ignored below: any of them could end
+// an in-place rewrite half done. The real-time signals follow.
+// clang-format off
 constexpr int kNamedSignals[] = {
     SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+// clang-format on
 constexpr int kMostSignals = static_cast<int>(std::size(kNamedSignals)) + 64;
 constexpr std::size_t kPathCapacity = 4096;
 constexpr std::size_t kRestoreCapacity = 64;

@@ -44,7 +44,7 @@ class TerminalDisplay : public Display {
 
   Interrupts& interrupts_;
   int descriptor_;
-  int wayOut_;  // the same terminal, non-blocking
+  int wayOut_;        // the same terminal, non-blocking
   std::string held_;  // rendered, not yet written
   std::chrono::steady_clock::time_point heldSince_;
   DisplayStart start_;
