@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds droptune and runs every test: a normal build, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
-# bounded time, the check of the Debian package and the Windows build, whose
-# tests run under Wine. Every step runs even when one before it failed; the
-# last line sums up all of them (scripts/summary.sh), and the exit status is 1
-# when anything failed.
+# bounded time, clang-format and clang-tidy over the sources, the check of
+# the Debian package and the Windows build, whose tests run under Wine. Every
+# step runs even when one before it failed; the last line sums up all of them
+# (scripts/summary.sh), and the exit status is 1 when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/summary.sh
@@ -29,5 +29,6 @@ sanitized_suite() {
 tally_step "AddressSanitizer + UndefinedBehaviorSanitizer" sanitized_suite
 
 tally_step "fuzzing" bash scripts/test-fuzz.sh
+tally_step "clang-format and clang-tidy" bash scripts/test-lint.sh
 tally_step "package" bash scripts/test-package.sh
 tally_step "Windows build under Wine" bash scripts/test-windows.sh
