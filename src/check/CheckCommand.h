@@ -3,11 +3,14 @@
 // in memory, up to the write, which is left out. The drop file and the rule
 // file are only read; nothing is written, no temporary file is made and no
 // screen is drawn. The status is the one droptune would give on these files.
+#include "base/Line.h"
 #include "check/CheckReport.h"
 
 namespace droptune {
 
 class FileSystem;
+class RuleTrace;
+class RunError;
 struct CheckInvocation;
 
 class CheckCommand {
@@ -18,6 +21,10 @@ class CheckCommand {
   int run(const CheckInvocation& invocation, CheckReport& report);
 
  private:
+  // The stop droptune would make; `rules` when it stopped at a rule.
+  static int reportFailure(const Line& path, const RunError& failure, RuleTrace* rules,
+                           CheckReport& report);
+
   FileSystem& files_;
 };
 

@@ -69,4 +69,9 @@ std::string CheckReport::quoted(const Line& line) { return "\"" + escaped(line, 
 
 std::string CheckReport::visible(const Line& line) { return escaped(line, false); }
 
+std::string CheckReport::lineRange(int first, int last) {
+  return first == last ? "line " + std::to_string(first)
+                       : "lines " + std::to_string(first) + " to " + std::to_string(last);
+}
+
 }  // namespace droptune

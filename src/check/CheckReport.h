@@ -35,6 +35,8 @@ class CheckReport {
   static std::string quoted(const Line& line);
   // The same escapes but for the quote itself, without the quotes.
   static std::string visible(const Line& line);
+  // "line 7" or "lines 7 to 9".
+  static std::string lineRange(int first, int last);
 
  private:
   std::vector<Entry> entries_;

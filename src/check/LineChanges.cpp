@@ -1,0 +1,91 @@
+#include "check/LineChanges.h"
+
+#include <algorithm>
+
+#include "base/Cp437.h"
+#include "base/RunError.h"
+#include "check/CheckReport.h"
+#include "check/RuleTrace.h"
+#include "textfile/TextLineReader.h"
+
+namespace droptune {
+namespace {
+
+constexpr int kEmptyLine = 23;
+constexpr int kCountLine = 24;
+// Lines of the file kept past the last one written.
+constexpr int kLinesKept = DropFileTable::kLastLine + 8;
+
+// A slot's line as the writer puts it into the file: in a Unix file an LF
+// (which a DOS rule file can carry into a text) is written as a blank.
+Line written(Line line, TextFormat format) {
+  if (format == TextFormat::kUnix) std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
+}
+
+}  // namespace
+
+// A fault past the lines droptune reads is none of its faults, so it only
+// ends the count.
+LineChanges::LineChanges(FileSystem& files, const Line& found) {
+  TextLineReader reader(files);
+  reader.open(found);
+  try {
+    while (!reader.atEnd()) {
+      Line line = reader.readLine();
+      if (static_cast<int>(original_.size()) < kLinesKept) original_.push_back(std::move(line));
+      ++count_;
+    }
+  } catch (const RunError&) {
+    countComplete_ = false;
+  }
+}
+
+void LineChanges::report(CheckReport& report, const DropFileTable& table,
+                         const DropFileTable::LoadReport& loaded, const RuleTrace& rules) const {
+  report.heading("changes");
+  int changed = 0;
+  for (int k = 1; k <= DropFileTable::kLastLine; ++k) {
+    const std::optional<Line> before = originalLine(k);
+    const Line after = written(table.line(k), loaded.format);
+    if (before && *before == after) continue;
+    ++changed;
+    std::string text = "line " + std::to_string(k) + ": " +
+                       (before ? CheckReport::quoted(*before) : std::string("(none)")) + " -> " +
+                       CheckReport::quoted(after);
+    const std::vector<std::string> why = reasons(k, loaded.anchorLine, rules);
+    for (std::size_t i = 0; i < why.size(); ++i) text += (i == 0 ? " (" : "; ") + why[i];
+    if (!why.empty()) text += ")";
+    report.text(text);
+  }
+  if (count_ > DropFileTable::kLastLine) {
+    report.text(CheckReport::lineRange(DropFileTable::kLastLine + 1, count_) +
+                (countComplete_ ? "" : " and more") + ": not written (52 lines are written)");
+    ++changed;
+  }
+  if (changed == 0) report.text("none: the file would be written back as it is");
+}
+
+std::optional<Line> LineChanges::originalLine(int k) const {
+  if (k < 1 || k > static_cast<int>(original_.size())) return std::nullopt;
+  return original_[k - 1];
+}
+
+std::vector<std::string> LineChanges::reasons(int k, int anchorLine, const RuleTrace& rules) const {
+  std::vector<std::string> why;
+  const bool reset = k == kEmptyLine || k == kCountLine;
+  if (k == kEmptyLine) why.push_back("line 23 is always written empty");
+  if (k == kCountLine) why.push_back("line 24 is always written as \"0\"");
+  const int source =
+      k >= DropFileTable::kAnchorSlot ? k - DropFileTable::kAnchorSlot + anchorLine : k;
+  if (source != k && !reset) why.push_back("realigned from line " + std::to_string(source));
+  const std::optional<Line> from = originalLine(source);
+  if (k > DropFileTable::kAnchorSlot && from && toUpperCp437(*from) != *from) {
+    why.push_back("upper-cased");
+  }
+  if (!reset && !from) why.push_back("the file has no line " + std::to_string(source));
+  for (const int rule : rules.setBy(k)) why.push_back("rule " + std::to_string(rule));
+  return why;
+}
+
+}  // namespace droptune

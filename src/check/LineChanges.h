@@ -1,0 +1,36 @@
+#pragma once
+// The lines a check finds changed: each of the 52 lines droptune would
+// write, held against the file's own line of that number, with the reasons
+// it differs (line 23 or 24 reset, realigned, upper-cased, the rules that
+// set it), and the file's lines past the 52nd that are left out.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Line.h"
+#include "conversion/DropFileTable.h"
+
+namespace droptune {
+
+class CheckReport;
+class FileSystem;
+class RuleTrace;
+
+class LineChanges {
+ public:
+  // Reads the file's own lines from `found`, as droptune reads them.
+  LineChanges(FileSystem& files, const Line& found);
+
+  void report(CheckReport& report, const DropFileTable& table,
+              const DropFileTable::LoadReport& loaded, const RuleTrace& rules) const;
+
+ private:
+  std::optional<Line> originalLine(int k) const;
+  std::vector<std::string> reasons(int k, int anchorLine, const RuleTrace& rules) const;
+
+  std::vector<Line> original_;  // the first lines, enough to name the left-out ones
+  int count_ = 0;               // the file's lines, as far as they could be read
+  bool countComplete_ = true;
+};
+
+}  // namespace droptune
