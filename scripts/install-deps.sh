@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(cmake g++ make libacl1-dev libattr1-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nettle-dev tmux clang libclang-rt-14-dev
                clang-format clang-tidy
-               groff-base man-db dpkg-dev file strace lintian mandoc bsdextrautils
+               groff-base man-db dpkg-dev file strace lintian mandoc bsdextrautils unzip
                g++-mingw-w64-x86-64-posix wine64)
 
 wanted=("${build_packages[@]}")

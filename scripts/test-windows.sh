@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds droptune.exe for 64-bit Windows, checks that it needs only the
-# DLLs every Windows has, and runs the unit suite and the runs of the binary
-# under Wine, in a scratch prefix inside the build folder.
+# DLLs every Windows has, runs the unit suite and the runs of the binary under
+# Wine, in a scratch prefix inside the build folder, and builds the zip a
+# sysop unpacks, whose droptune.exe must rewrite the example node as expected.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/summary.sh
@@ -26,3 +27,40 @@ system_dlls_only() {
 tally_check "droptune.exe needs only system DLLs" system_dlls_only
 
 tally_ctest "$build" --output-on-failure -j"$(nproc)" --timeout 120
+
+rm -f "$build"/droptune-*-win64.zip
+(cd "$build" && cpack -G ZIP >/dev/null)
+zip=$(ls "$build"/droptune-*-win64.zip)
+echo "package: $zip"
+wine=$(sed -n 's/^DROPTUNE_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
+prefix=$(sed -n 's/^DROPTUNE_WINEPREFIX:PATH=//p' "$build/CMakeCache.txt")
+
+package_holds_the_three_files() {
+  local names
+  names=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | grep -v '^$' | sort | tr '\n' ' ')
+  [ "$names" = "DOORSYS.CFG README.TXT droptune.exe " ] || {
+    echo "test-windows: the zip holds: $names" >&2
+    return 1
+  }
+}
+tally_check "the zip holds droptune.exe, README.TXT and DOORSYS.CFG" package_holds_the_three_files
+
+zipped_program_rewrites_the_example() {
+  local scratch status
+  scratch=$(mktemp -d)
+  unzip -q -j "$zip" -d "$scratch/unpacked"
+  mkdir "$scratch/node"
+  cp examples/node/DOOR.SYS "$scratch/node/"
+  cp "$scratch/unpacked/DOORSYS.CFG" "$scratch/node/"
+  status=0
+  (cd "$scratch/node" &&
+    env WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$scratch/unpacked/droptune.exe" \
+      </dev/null >/dev/null 2>"$scratch/err") || status=$?
+  cmp -s "$scratch/node/DOOR.SYS" examples/node/DOOR.SYS.expected && [ "$status" -eq 0 ] || {
+    echo "test-windows: the zipped droptune.exe gave status $status: $(cat "$scratch/err")" >&2
+    rm -rf "$scratch"
+    return 1
+  }
+  rm -rf "$scratch"
+}
+tally_check "the zipped droptune.exe rewrites the example node" zipped_program_rewrites_the_example
