@@ -25,6 +25,8 @@ ChildResult runScript(const TempDirectory& directory, const std::string& body) {
   ChildOptions options;
   options.directory = directory.path();
   options.arguments = {"run.sh"};
+  // Run by the test command, the tests would otherwise add to its own tally.
+  options.environment = {"DROPTUNE_TALLY="};
   return runProgram("/bin/bash", options);
 }
 
