@@ -40,7 +40,7 @@ install_missing() {
 }
 
 bash scripts/install-deps.sh build
-install_missing libbenchmark-dev hyperfine time gcc util-linux bsdutils
+install_missing libbenchmark-dev hyperfine time gcc util-linux bsdutils valgrind
 
 echo "== build ($build, RelWithDebInfo as the test command builds it) =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROPTUNE_TESTS=OFF \
@@ -360,6 +360,37 @@ read -r _ long_sed_peak < <(measure_run "$long" "sed -i -f DOORSYS.SED DOOR.SYS"
 # The allowance: one and a half times the file, above what a small run takes.
 long_allowance=$(awk -v b="$long_bytes" -v base="$peak20" 'BEGIN { printf "%.0f", 1.5 * b / 1024 + base }')
 
+# --- 6. instructions -------------------------------------------------------------
+
+# Instructions a whole run executes (callgrind), which a loaded machine does
+# not blur: the typical node, a hundred thousand rules and the long lines,
+# droptune and the baseline alike.
+instructions() {
+  local dir=$1 program=$2
+  cp "$dir/DOOR.ORIG" "$dir/DOOR.SYS"
+  (cd "$dir" && setsid -w valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" \
+    </dev/null >/dev/null 2>"$work/callgrind.err")
+  awk '/ refs:/ { gsub(",", "", $NF); print $NF }' "$work/callgrind.err"
+}
+echo "== instructions (callgrind) =="
+declare -A counted
+for program in droptune baseline; do
+  [ -n "${!program}" ] || continue
+  counted[$program,node]=$(instructions "$node" "${!program}")
+  counted[$program,rules]=$(instructions "$work/rules-100000" "${!program}")
+  counted[$program,long]=$(instructions "$long" "${!program}")
+done
+# Per rule: the 10^5-rule run less the typical node (both have 20 and 10^5
+# rules beside the same drop file), over 10^5.
+per_rule_instructions() {
+  awk -v r="${counted[$1,rules]:-}" -v n="${counted[$1,node]:-}" \
+    'BEGIN { if (r == "" || n == "") print "-"; else printf "%.0f", (r - n) / 99980 }'
+}
+per_byte_instructions() {
+  awk -v l="${counted[$1,long]:-}" -v n="${counted[$1,node]:-}" -v b="$long_bytes" \
+    'BEGIN { if (l == "" || n == "") print "-"; else printf "%.1f", (l - n) / b }'
+}
+
 # --- summary --------------------------------------------------------------------
 
 ms() { awk -v s="$1" 'BEGIN { if (s == "-") print "-"; else printf "%.3f", s * 1000 }'; }
@@ -390,6 +421,10 @@ printf 'applyTo, ns per rule at 10^3 .. 10^7 rules: %s (baseline at 10^6: %s)\n'
 printf 'whole process, ns per rule at 10^5 10^6 10^7 rules: %s %s %s\n' \
   "${per_rule_process[100000]}" "${per_rule_process[1000000]}" "${per_rule_process[10000000]}"
 printf 'bytes sent per mark: %s along the bar, %s while scrolling\n' "$bar_bytes" "$scroll_bytes"
+printf 'instructions, droptune / baseline: typical node %s / %s, per rule %s / %s, per byte of long lines %s / %s\n' \
+  "${counted[droptune,node]:--}" "${counted[baseline,node]:--}" \
+  "$(per_rule_instructions droptune)" "$(per_rule_instructions baseline)" \
+  "$(per_byte_instructions droptune)" "$(per_byte_instructions baseline)"
 
 typical_minimal=$(ratio "$typical" "$minimal_wall")
 typical_minimal_cpu=$(ratio "$typical_cpu" "$minimal_cpu")
@@ -408,6 +443,8 @@ target "typical node / minimal rewrite, CPU (at most 1.15)" "$typical_minimal_cp
 target "typical node / sed -i (at most 0.75)" "$typical_sed" 0.75
 target "a million rules, whole process / baseline (at most 0.5)" "$halved_process" 0.5
 target "a million rules, applyTo per rule / baseline (at most 0.5)" "$halved_apply" 0.5
+target "instructions per rule / baseline (at most 0.5)" \
+  "$(ratio "$(per_rule_instructions droptune)" "$(per_rule_instructions baseline)")" 0.5
 target "applyTo per rule flat, 10^3 to 10^7 (at most 1.2)" "$apply_spread" 1.2
 target "whole process per rule flat, 10^6 to 10^7 (at most 1.2)" "$per_rule_process_spread" 1.2
 target "peak memory flat, 10^3 to 10^7 rules (at most 1.10)" "$peak_spread" 1.10
