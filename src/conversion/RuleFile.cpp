@@ -58,8 +58,9 @@ RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress) {
   TextLineReader reader(files_);
   reader.open(name_);
   Applied applied;
+  Rule rule;  // its strings kept from rule to rule
   for (;;) {
-    Rule rule;
+    rule.lineNumberText.clear();  // a failure names this rule's text only
     try {
       if (!readRule(reader, rule)) break;
       applyRule(rule, table, progress);
