@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <set>
@@ -42,11 +44,18 @@ struct Call {
   int occurrence;  // 1-based, counted as strace counts for `when=`
 };
 
+struct Scenario {
+  const char* name;
+  bool linked;    // a second hard link: rewritten in place
+  bool terminal;  // drawn on a pseudo-terminal
+};
+
 struct Node {
   TempDirectory directory;
-  bool linked;  // a second hard link: rewritten in place
+  bool linked;
+  bool terminal;
 
-  explicit Node(bool hardLinked) : linked(hardLinked) {
+  explicit Node(const Scenario& scenario) : linked(scenario.linked), terminal(scenario.terminal) {
     directory.write("DOOR.SYS", joinLines(gapLines()));
     directory.write("DOORSYS.CFG", kRules);
     ::chmod(directory.file("DOOR.SYS").c_str(), 0640);
@@ -54,7 +63,7 @@ struct Node {
   }
 
   ChildResult run(const std::vector<std::string>& strace) const {
-    return runDroptune({.directory = directory.path(), .wrapper = strace});
+    return runDroptune({.directory = directory.path(), .terminal = terminal, .wrapper = strace});
   }
 
   bool stillLinked() const {
@@ -101,7 +110,15 @@ Report reportOf(const std::string& err) {
   return {report->number, report->place};
 }
 
-class SystemCallSweepTest : public ::testing::TestWithParam<bool> {};
+// The place of the report drawn on a terminal: " at pgm-ctr:", then its
+// number after the renderer's positioning.
+int placeOn(const std::string& terminal) {
+  const std::regex drawn(R"(at pgm-ctr:.*?m (\d+))");
+  std::smatch match;
+  return std::regex_search(terminal, match, drawn) ? std::stoi(match[1]) : -1;
+}
+
+class SystemCallSweepTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer runtime's own calls are not made to be interrupted";
@@ -119,43 +136,65 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
   ::unlink(trace.c_str());
   ASSERT_GT(calls.size(), 20u);
 
-  std::vector<std::string> faults;
+  // One injected run: "" when sound, else what went wrong.
+  const auto fault = [&](const Call& call, const std::string& error) -> std::string {
+    Node node(GetParam());
+    const ChildResult result =
+        node.run({"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                  "inject=" + call.name + ":error=" + error +
+                      ":when=" + std::to_string(call.occurrence)});
+    const std::string now = node.directory.read("DOOR.SYS");
+    const bool tidy = node.directory.names() == names && node.stillLinked();
+    bool sound = false;
+    if (error == "EINTR") {
+      sound = result.exitStatus == 0 && result.err.empty() && result.out == clean.out &&
+              result.terminal == clean.terminal && now == after;
+    } else if (result.exitStatus == 0) {
+      sound = now == after;
+    } else {
+      const bool missing = result.exitStatus == 53 &&
+                           (result.err.starts_with("Can't find ") ||
+                            result.terminal.find("Can't find ") != std::string::npos);
+      // On a terminal the report is drawn there, its place among the cells.
+      const Report report = GetParam().terminal
+                                ? Report{result.exitStatus, placeOn(result.terminal)}
+                                : reportOf(result.err);
+      // Only the flush of the directory comes after the new file is in place.
+      const bool late = report.place == static_cast<int>(ErrorPlace::kReplaceFlushDirectory);
+      sound = now == (late ? after : before) && (missing || report.number == result.exitStatus);
+    }
+    if (tidy && sound) return "";
+    return call.name + " #" + std::to_string(call.occurrence) + " " + error + ": status " +
+           std::to_string(result.exitStatus) + " " + result.err +
+           (now == before ? " old" : now == after ? " new" : " torn") + (tidy ? "" : " untidy") +
+           (result.out == clean.out ? "" : " (standard output differs)") +
+           (result.terminal == clean.terminal ? "" : " (the terminal differs)");
+  };
+  std::vector<std::pair<Call, std::string>> jobs;
   for (const Call& call : calls) {
-    for (const std::string error : {"EINTR", "EIO"}) {
-      Node node(GetParam());
-      const ChildResult result =
-          node.run({"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                    "inject=" + call.name + ":error=" + error +
-                        ":when=" + std::to_string(call.occurrence)});
-      const std::string now = node.directory.read("DOOR.SYS");
-      const bool tidy = node.directory.names() == names && node.stillLinked();
-      bool sound = false;
-      if (error == "EINTR") {
-        sound = result.exitStatus == 0 && result.err.empty() && result.out == clean.out &&
-                now == after;
-      } else if (result.exitStatus == 0) {
-        sound = now == after;
-      } else {
-        const bool missing = result.exitStatus == 53 && result.err.starts_with("Can't find ");
-        const Report report = reportOf(result.err);
-        // Only the flush of the directory comes after the new file is in place.
-        const bool late = report.place == static_cast<int>(ErrorPlace::kReplaceFlushDirectory);
-        sound = now == (late ? after : before) && (missing || report.number == result.exitStatus);
-      }
-      if (!tidy || !sound) {
-        faults.push_back(call.name + " #" + std::to_string(call.occurrence) + " " + error +
-                         ": status " + std::to_string(result.exitStatus) + " " + result.err +
-                         (now == before ? " old" : now == after ? " new" : " torn") +
-                         (tidy ? "" : " untidy"));
-      }
+    for (const char* error : {"EINTR", "EIO"}) jobs.emplace_back(call, error);
+  }
+  // A few runs at once: each has a directory of its own.
+  constexpr std::size_t kAtOnce = 4;
+  std::vector<std::string> faults;
+  for (std::size_t first = 0; first < jobs.size(); first += kAtOnce) {
+    std::vector<std::future<std::string>> running;
+    for (std::size_t i = first; i < std::min(first + kAtOnce, jobs.size()); ++i) {
+      running.push_back(std::async(std::launch::async, fault, jobs[i].first, jobs[i].second));
+    }
+    for (auto& run : running) {
+      if (std::string found = run.get(); !found.empty()) faults.push_back(found);
     }
   }
   EXPECT_EQ(faults, std::vector<std::string>{});
   RecordProperty("calls", static_cast<int>(calls.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replacement, SystemCallSweepTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "InPlace" : "TemporaryFile"; });
+INSTANTIATE_TEST_SUITE_P(Runs, SystemCallSweepTest,
+                         ::testing::Values(Scenario{"TemporaryFile", false, false},
+                                           Scenario{"InPlace", true, false},
+                                           Scenario{"OnATerminal", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace droptune

@@ -20,22 +20,13 @@
 
 #include "base/ErrorNumber.h"
 #include "platform/posix/ErrnoMapping.h"
+#include "platform/posix/Retrying.h"
 
 namespace droptune::posix {
 namespace {
 
 // "" is the current directory, as the core names it.
 std::string hostPath(const std::string& path) { return path.empty() ? "." : path; }
-
-// Any call can be interrupted (on FUSE and NFS even a stat or an unlink), and
-// a signal the program goes on after must not turn into a refusal.
-template <typename Call>
-auto retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 DIR* openDirectory(const std::string& path) {
   for (;;) {

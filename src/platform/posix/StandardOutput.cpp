@@ -1,6 +1,7 @@
 #include "platform/posix/StandardOutput.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,12 +9,18 @@
 
 #include "base/Cp437.h"
 #include "platform/posix/Locale.h"
+#include "platform/posix/Retrying.h"
 
 namespace droptune::posix {
 namespace {
 
 bool isBannerGlyph(unsigned char byte) {
   return byte == 0xDB || byte == 0xDD || byte == 0xDE || byte == 0xDF;
+}
+
+bool isTerminal(int fd) {
+  termios settings{};
+  return retrying([&] { return ::tcgetattr(fd, &settings); }) == 0;
 }
 
 // Until `fd` can take bytes again; false when it never will.
@@ -29,7 +36,7 @@ bool waitUntilWritable(int fd) {
 }  // namespace
 
 StandardOutput::StandardOutput()
-    : StandardOutput(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1 && localeIsUtf8()) {}
+    : StandardOutput(STDOUT_FILENO, isTerminal(STDOUT_FILENO) && localeIsUtf8()) {}
 
 StandardOutput::StandardOutput(int fd, bool translateGlyphs)
     : fd_(fd), translateGlyphs_(translateGlyphs) {}

@@ -9,6 +9,7 @@
 
 #include "platform/posix/BoundedWrite.h"
 #include "platform/posix/Locale.h"
+#include "platform/posix/Retrying.h"
 
 namespace droptune::posix {
 namespace {
@@ -21,7 +22,7 @@ constexpr std::size_t kHeldBytes = 4096;
 constexpr int kLargestSide = 1000;
 
 int openDevice(const std::string& device) {
-  return ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  return retrying([&] { return ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
 }
 
 // A second, non-blocking way to the same terminal for the way out, where a
@@ -30,14 +31,18 @@ int openDevice(const std::string& device) {
 int openWayOut(int descriptor) {
   if (descriptor < 0) return -1;
   const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-  return ::open(self.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  return retrying([&] {
+    return ::open(self.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  });
 }
 
 DisplayStart startOf(int descriptor) {
   DisplayStart start;
   winsize size{};
-  if (descriptor >= 0 && ::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
-      size.ws_col > 0 && size.ws_row <= kLargestSide && size.ws_col <= kLargestSide) {
+  const bool known =
+      descriptor >= 0 && retrying([&] { return ::ioctl(descriptor, TIOCGWINSZ, &size); }) == 0;
+  if (known && size.ws_row > 0 && size.ws_col > 0 && size.ws_row <= kLargestSide &&
+      size.ws_col <= kLargestSide) {
     start.rows = size.ws_row;
     start.columns = size.ws_col;
   }
