@@ -64,3 +64,24 @@ zipped_program_rewrites_the_example() {
   rm -rf "$scratch"
 }
 tally_check "the zipped droptune.exe rewrites the example node" zipped_program_rewrites_the_example
+
+# The console screen under Wine, read back from a tmux pane cell by cell by
+# the native build's terminal tests, with droptune.exe in the binary's place.
+# The banner's own picture is left out: Wine's console passes its escape
+# sequences on without keeping them, so only its bytes are checked (above).
+console_cases='TerminalRunTest.NormalRun*:TerminalRunTest.MissingDropFileMessages'
+console_cases+=':TerminalRunTest.ControlBytesInAPathShowAsGlyphs:TerminalRunTest.RunErrorReport*'
+console_cases+=':TerminalRunTest.MarksPastRow25ScrollTheDisplayWithTheBannerElsewhere'
+console_screen_under_wine() {
+  local native=build/release wrapper
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$native" -j"$(nproc)" --target droptune_tests >/dev/null
+  wrapper=$PWD/$build/droptune-under-wine
+  printf '#!/bin/sh\nexec env WINEPREFIX="%s" WINEDEBUG=-all "%s" "%s" "$@"\n' \
+    "$prefix" "$wine" "$PWD/$build/src/droptune.exe" >"$wrapper"
+  chmod +x "$wrapper"
+  DROPTUNE_BINARY=$wrapper "$native/tests/droptune_tests" --gtest_filter="$console_cases" \
+    --gtest_brief=1 | tee "$build/console-cases.log"
+  grep -q "^\[  PASSED  \] 5 tests" "$build/console-cases.log"  # every case named ran
+}
+tally_check "the console screen under Wine in a tmux pane" console_screen_under_wine

@@ -193,6 +193,25 @@ TEST_F(TerminalRunTest, MarksPastRow25ScrollTheWholeScreen) {
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
+// The display scrolls by itself, not through the banner's stream: with
+// standard output in a file the marks still move the rows up. (This is the
+// case a console that keeps no escape sequences, Wine's, can show.)
+TEST_F(TerminalRunTest, MarksPastRow25ScrollTheDisplayWithTheBannerElsewhere) {
+  directory_.write("DOOR.SYS", dropFile());
+  directory_.write("DOORSYS.CFG", blockRules(540));
+  const TmuxScreen screen = run("\"$DROPTUNE\" >out");
+  ASSERT_TRUE(screen.finished());
+  EXPECT_EQ(screen.exitStatus(), 0);
+  EXPECT_EQ(cells(screen, 18, 1, 80), repeated(kBlock, 80));
+  EXPECT_EQ(cells(screen, 19, 36, 8), kLight + " DONE " + kDark);
+  EXPECT_EQ(cells(screen, 24, 1, 80), repeated(kBlock, 80));
+  EXPECT_EQ(cells(screen, 25, 1, 58), repeated(kBlock, 58));
+  EXPECT_EQ(screen.cell(25, 59).glyph, " ");
+  EXPECT_EQ(screen.cell(17, 1).glyph, " ") << "the bar's row moved up with the rest";
+  EXPECT_EQ(screen.cursorRow(), 20);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
 // Standard output is a FIFO filled to the brim, so the program blocks in the
 // banner's first write with the screen taken over. The shell waits (polling,
 // with a deadline) until the screen's clear has been written, then signals.
