@@ -177,7 +177,11 @@ void FileReplacement::rewriteInPlace() {
   if (written.count < content_.size()) {
     throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
   }
-  raiseIfFailed(files_.setLength(handle_, content_.size()), ErrorPlace::kReplaceInPlaceCut);
+  // Only a shorter file needs cutting (or one made meanwhile by another); a
+  // longer one ends where the writing did, with no cut left to fail.
+  if (created_ || content_.size() < original_.size()) {
+    raiseIfFailed(files_.setLength(handle_, content_.size()), ErrorPlace::kReplaceInPlaceCut);
+  }
 }
 
 // The unnamed new file gets its temporary name only now, just before the
@@ -240,7 +244,11 @@ void FileReplacement::putOriginalBack() noexcept {
     if (written.error != 0 || written.count == 0) break;
     rest.remove_prefix(written.count);
   }
-  if (rest.empty()) files_.setLength(handle_, original_.size());
+  // Longer only where the new content was: a cut that could fail is left
+  // out where the original's length never changed.
+  if (rest.empty() && content_.size() > original_.size()) {
+    files_.setLength(handle_, original_.size());
+  }
   closeHandle();
 }
 

@@ -146,8 +146,7 @@ TEST_F(FileReplacementTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   EXPECT_EQ(files.openCount(), 0);
   // Held through the put-back too: the file is whole before an interrupt acts.
   EXPECT_THAT(interrupts.trace(),
-              ::testing::EndsWith("reserve, hold, writeAt, writeAt, writeAt, setLength, close, "
-                                  "allow"));
+              ::testing::EndsWith("reserve, hold, writeAt, writeAt, writeAt, close, allow"));
 }
 
 // Mended: under a file-size limit or on a full disk the rewrite in place was
@@ -242,7 +241,7 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
          f.addFile("node/DOOR.SYS", "old\r\n");
          f.setReadOnlyDirectory("node");
        },
-       "openForWriting, reserve, hold, writeAt, setLength, flush, close, allow"},
+       "openForWriting, reserve, hold, writeAt, flush, close, allow"},
       {"gone since it was read, created anew",
        [](MemoryFileSystem& f) { f.addDirectory("node"); },
        "createFile, hold, reserve, writeAt, setLength, flush, close, allow, flushDirectory"},
