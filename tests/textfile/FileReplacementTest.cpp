@@ -190,6 +190,27 @@ TEST_F(FileReplacementTest, InPlaceRewriteStartsOnlyWhereTheLargerContentFits) {
   }
 }
 
+// A cut that fails every time: a file that grows needs none, one that
+// shrinks is put back whole, never the old bytes with the new tail.
+TEST_F(FileReplacementTest, InPlaceRewriteWhoseCutsAllFailIsNeverTorn) {
+  const std::string small = "old\r\n";
+  const std::string large = std::string(300, 'n') + "\r\n";
+  for (bool grows : {true, false}) {
+    SCOPED_TRACE(grows ? "grows" : "shrinks");
+    MemoryFileSystem fresh;
+    fresh.addDirectory("node");
+    fresh.addFile("node/DOOR.SYS", grows ? small : large);
+    fresh.setReadOnlyDirectory("node");
+    fresh.failEvery(Op::kSetLength, error::kMediaError);
+    {
+      TextLineWriter writer(fresh, interrupts, "node/DOOR.SYS");
+      writer.writeText(grows ? large : small);
+      EXPECT_EQ(errorOf([&] { writer.close(); }), grows ? 0 : error::kMediaError);
+    }
+    EXPECT_EQ(fresh.contents("node/DOOR.SYS"), large);
+  }
+}
+
 // Unnamed, the new file needs no watching until it gets its name just
 // before the rename; named from the start, it is watched before it exists.
 TEST_F(FileReplacementTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGone) {
