@@ -72,16 +72,50 @@ tally_check "the zipped droptune.exe rewrites the example node" zipped_program_r
 console_cases='TerminalRunTest.NormalRun*:TerminalRunTest.MissingDropFileMessages'
 console_cases+=':TerminalRunTest.ControlBytesInAPathShowAsGlyphs:TerminalRunTest.RunErrorReport*'
 console_cases+=':TerminalRunTest.MarksPastRow25ScrollTheDisplayWithTheBannerElsewhere'
+wrapper=$PWD/$build/droptune-under-wine
+printf '#!/bin/sh\nexec env WINEPREFIX="%s" WINEDEBUG=-all "%s" "%s" "$@"\n' \
+  "$prefix" "$wine" "$PWD/$build/src/droptune.exe" >"$wrapper"
+chmod +x "$wrapper"
 console_screen_under_wine() {
-  local native=build/release wrapper
+  local native=build/release
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$native" -j"$(nproc)" --target droptune_tests >/dev/null
-  wrapper=$PWD/$build/droptune-under-wine
-  printf '#!/bin/sh\nexec env WINEPREFIX="%s" WINEDEBUG=-all "%s" "%s" "$@"\n' \
-    "$prefix" "$wine" "$PWD/$build/src/droptune.exe" >"$wrapper"
-  chmod +x "$wrapper"
   DROPTUNE_BINARY=$wrapper "$native/tests/droptune_tests" --gtest_filter="$console_cases" \
     --gtest_brief=1 | tee "$build/console-cases.log"
   grep -q "^\[  PASSED  \] 5 tests" "$build/console-cases.log"  # every case named ran
 }
 tally_check "the console screen under Wine in a tmux pane" console_screen_under_wine
+
+# Ctrl+C typed at the console while the rules are applied: the run ends with
+# STATUS_CONTROL_C_EXIT (the shell sees its low byte, 58), the drop file as
+# it was, nothing left beside it, the cursor shown. The shell in the pane
+# catches SIGINT so that only the program ends.
+ctrl_c_at_the_console() {
+  local node socket status=none
+  node=$(mktemp -d)
+  socket=droptune-wine-$$
+  cp examples/node/DOOR.SYS "$node/"
+  awk 'BEGIN { for (i = 0; i < 20000; i++) printf "\r\n\r\n\r\n" }' >"$node/DOORSYS.CFG"
+  tmux -L "$socket" new-session -d -x 80 -y 25 -s run \
+    "cd '$node' && sh -c 'trap : INT; (sleep 2; tmux send-keys C-c) & \"$wrapper\" >/dev/null; echo \$? >status'; sleep 60"
+  for _ in $(seq 200); do
+    [ -s "$node/status" ] && break
+    sleep 0.1
+  done
+  [ -s "$node/status" ] && status=$(cat "$node/status")
+  local cursor
+  cursor=$(tmux -L "$socket" display -p -t run '#{cursor_flag}')
+  tmux -L "$socket" kill-server
+  local left
+  left=$(ls -A "$node" | tr '\n' ' ')
+  local same=yes
+  cmp -s "$node/DOOR.SYS" examples/node/DOOR.SYS || same=no
+  rm -rf "$node"
+  [ "$status" = 58 ] && [ "$same" = yes ] && [ "$cursor" = 1 ] &&
+    [ "$left" = "DOOR.SYS DOORSYS.CFG status " ] || {
+    echo "test-windows: after Ctrl+C: status $status, drop file unchanged: $same," \
+      "cursor shown: $cursor, files: $left" >&2
+    return 1
+  }
+}
+tally_check "Ctrl+C at the console under Wine" ctrl_c_at_the_console
