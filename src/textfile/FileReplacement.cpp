@@ -9,6 +9,8 @@
 namespace droptune {
 namespace {
 
+constexpr std::size_t kWriteAheadBytes = std::size_t{64} << 10;
+
 constexpr int kMaxLinkDepth = 40;
 
 }  // namespace
@@ -135,15 +137,34 @@ void FileReplacement::keepOriginal() {
   files_.close(opened.handle);
 }
 
+void FileReplacement::add(std::string_view bytes) {
+  content_.append(bytes);
+  if (!inPlace_ && aheadError_ == 0 && content_.size() >= kWriteAheadBytes) writeAhead();
+}
+
+// One step of a large new content. Bytes already written turn any failure
+// into the short write that a single write of everything would have seen.
+void FileReplacement::writeAhead() {
+  const IoResult written = files_.write(handle_, content_);
+  if (written.error != 0 && writtenAhead_ == 0) {
+    aheadError_ = written.error;
+    aheadPlace_ = ErrorPlace::kReplaceWrite;
+  } else if (written.error != 0 || written.count < content_.size()) {
+    aheadError_ = error::kDiskFull;
+    aheadPlace_ = ErrorPlace::kReplaceShortWrite;
+  } else {
+    writtenAhead_ += written.count;
+    content_.clear();
+  }
+}
+
 void FileReplacement::commit() {
   if (inPlace_) {
     rewriteInPlace();
   } else {
-    const IoResult written = files_.write(handle_, content_);
-    raiseIfFailed(written.error, ErrorPlace::kReplaceWrite);
-    if (written.count < content_.size()) {
-      throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
-    }
+    if (aheadError_ != 0) throw RunError(aheadError_, aheadPlace_);
+    writeAhead();
+    if (aheadError_ != 0) throw RunError(aheadError_, aheadPlace_);
   }
   raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
   if (unnamed_) nameTheNewFile();

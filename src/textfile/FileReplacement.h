@@ -10,8 +10,10 @@
 // unless commit is reached.
 // Destroying an uncommitted replacement leaves the original as it was, and
 // an interrupt cannot leave a temporary file behind or the file half-written.
+#include <cstdint>
 #include <string>
 
+#include "base/ErrorPlace.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
 
@@ -29,8 +31,11 @@ class FileReplacement {
   // anything is changed.
   void begin(const std::string& path);
   // Adds to the new content. Nothing of it reaches the file before commit:
-  // the file shows no change until the whole content is there anyway.
-  void add(std::string_view bytes) { content_.append(bytes); }
+  // the file shows no change until the whole content is there anyway. Only
+  // a new file beside the original, which nobody sees before commit, takes
+  // the content in steps of 64 KiB as it grows, so a large file is not held
+  // twice; a failure there is reported by commit as one write would have.
+  void add(std::string_view bytes);
   // Writes the new content in one request and puts it in the original's
   // place. Raises on failure (61 when the disk takes fewer bytes), and the
   // original then stays.
@@ -50,6 +55,7 @@ class FileReplacement {
   void allowInterrupts() noexcept;
   void abandon() noexcept;
   void closeHandle() noexcept;
+  void writeAhead();
   void putOriginalBack() noexcept;
 
   FileSystem& files_;
@@ -57,7 +63,10 @@ class FileReplacement {
   std::string target_;
   std::string temporary_;
   std::string original_;
-  std::string content_;
+  std::string content_;  // not yet written
+  std::uint64_t writtenAhead_ = 0;
+  int aheadError_ = 0;  // a failure of a step, for commit to report
+  ErrorPlace aheadPlace_ = ErrorPlace::kReplaceWrite;
   FileStatus status_;
   FileHandle handle_ = -1;
   bool inPlace_ = false;

@@ -2,7 +2,8 @@
 // Writes text to the console device (standard output) or in place of a file.
 // On the console: no buffer, one write request per non-empty text and one per
 // line end. A file being replaced gets its whole new content in one request
-// at close.
+// at close (a large one beside the original in 64 KiB steps, unseen until
+// close).
 #include <memory>
 
 #include "base/Line.h"

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/ErrorNumber.h"
+#include "base/RunError.h"
 #include "support/ErrorOf.h"
 #include "support/MemoryFileSystem.h"
 #include "support/RecordingInterrupts.h"
@@ -79,6 +82,61 @@ TEST_F(FileReplacementTest, EveryFailingStepOfCloseKeepsTheOriginal) {
     EXPECT_EQ(fresh.files(), std::vector<std::string>{"DOOR.SYS"});
     EXPECT_EQ(fresh.openCount(), 0);
     EXPECT_EQ(freshInterrupts.temporary(), "");
+  }
+}
+
+// A large new file beside the original takes its content in steps as it
+// grows; a failing step shows only at close, as one write of everything
+// would have failed there: bytes written before make it a short write.
+TEST_F(FileReplacementTest, ALargeNewFileIsWrittenInStepsAndAFailedStepReportsAtClose) {
+  const std::string line(998, 'x');  // 1,000 bytes with its line end
+  constexpr int kLines = 150;        // steps at 64 KiB: two, then the rest at close
+  struct Case {
+    const char* what;
+    int nth;  // the write that fails, 0 for none
+    bool shortWrite;
+    int error;
+    ErrorPlace place;
+  } cases[] = {
+      {"no failure", 0, false, 0, ErrorPlace::kReplaceWrite},
+      {"first step refused", 1, false, error::kMediaError, ErrorPlace::kReplaceWrite},
+      {"second step refused", 2, false, error::kMediaError, ErrorPlace::kReplaceShortWrite},
+      {"second step short", 2, true, error::kDiskFull, ErrorPlace::kReplaceShortWrite},
+      {"last write refused", 3, false, error::kMediaError, ErrorPlace::kReplaceShortWrite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fresh;
+    RecordingInterrupts freshInterrupts(fresh);
+    fresh.addFile("DOOR.SYS", "old\r\n");
+    std::optional<RunError> failure;
+    {
+      TextLineWriter writer(fresh, freshInterrupts, "DOOR.SYS");
+      if (c.shortWrite) fresh.shortWrite(c.nth, 3);
+      if (!c.shortWrite && c.nth != 0) fresh.failNth(Op::kWrite, c.nth, c.error);
+      for (int i = 0; i < kLines; ++i) writer.writeLine(line);  // raises nothing
+      EXPECT_EQ(fresh.count(Op::kWrite), c.nth == 0 || c.nth > 2 ? 2 : c.nth);
+      try {
+        writer.close();
+      } catch (const RunError& raised) {
+        failure = raised;
+      }
+    }
+    EXPECT_EQ(fresh.openCount(), 0);
+    EXPECT_EQ(freshInterrupts.temporary(), "");
+    if (c.nth == 0) {
+      ASSERT_FALSE(failure.has_value());
+      std::string expected;
+      for (int i = 0; i < kLines; ++i) expected += line + "\r\n";
+      EXPECT_EQ(fresh.contents("DOOR.SYS"), expected);
+      EXPECT_EQ(fresh.count(Op::kWrite), 3);
+      continue;
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number(), c.nth == 1 ? c.error : error::kDiskFull);
+    EXPECT_EQ(failure->place(), c.place);
+    EXPECT_EQ(fresh.contents("DOOR.SYS"), "old\r\n");
+    EXPECT_EQ(fresh.files(), std::vector<std::string>{"DOOR.SYS"});
   }
 }
 
