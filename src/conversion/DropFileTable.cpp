@@ -1,5 +1,7 @@
 #include "conversion/DropFileTable.h"
 
+#include <utility>
+
 #include "base/Cp437.h"
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
@@ -51,7 +53,7 @@ DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& 
   slots_[kCountLine] = "0";
   int k = kAnchorSlot;
   for (int w = report.anchorLine - kFirstAnchorLine; w < windowLines; ++w, ++k) {
-    slots_[k] = k == kAnchorSlot ? window[w] : toUpperCp437(window[w]);
+    slots_[k] = k == kAnchorSlot ? std::move(window[w]) : toUpperCp437(std::move(window[w]));
   }
   for (; k <= kLastLine; ++k) {
     if (!reader.atEnd()) slots_[k] = toUpperCp437(reader.readLine());
