@@ -304,7 +304,6 @@ for rules in "${process_counts[@]}"; do
   [ "$rules" -ge 10000000 ] || continue
   rm -rf "$dir"  # 170 MB
 done
-per_rule_process_spread=$(spread "${per_rule_process[1000000]}" "${per_rule_process[10000000]}")
 peak_spread=$(spread "${peak[1000]}" "${peak[10000]}" "${peak[100000]}" "${peak[1000000]}" \
   "${peak[10000000]}")
 peak_largest=$(printf '%s\n' "${peak[@]}" | sort -n | tail -n 1)
@@ -325,7 +324,11 @@ if [ -n "$baseline" ]; then
   # The first pair warmed the caches.
   million_now=$(tail -n +2 "$work/million.droptune" | median)
   million_baseline=$(tail -n +2 "$work/million.baseline" | median)
+  # Four runs rather than three: the better figure for a million rules.
+  per_rule_process[1000000]=$(awk -v w="$million_now" -v b="$wall20" \
+    'BEGIN { printf "%.0f", (w - b) / 1e6 * 1e9 }')
 fi
+per_rule_process_spread=$(spread "${per_rule_process[1000000]}" "${per_rule_process[10000000]}")
 
 # --- 5. long lines -----------------------------------------------------------------
 
