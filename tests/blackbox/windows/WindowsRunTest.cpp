@@ -68,6 +68,14 @@ TEST_F(WindowsRunTest, ReadOnlyDropFileIsRefusedWith75AndKeptAsItWas) {
   EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
 }
 
+TEST_F(WindowsRunTest, EveryHardLinkOfTheDropFileSeesTheNewContent) {
+  ASSERT_TRUE(::CreateHardLinkW(wide("LINKED.SYS").c_str(), wide("DOOR.SYS").c_str(), nullptr));
+  const ChildResult result = run(L"");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  EXPECT_EQ(node.read("LINKED.SYS"), rewrittenWithoutRules(gapLines()));
+}
+
 // The tail is the path exactly as the caller wrote it: no quoting rules,
 // leading blanks dropped, the host's wildcards in the existence check.
 TEST_F(WindowsRunTest, CommandTailsAsTheCallerWroteThem) {
