@@ -36,7 +36,7 @@ void ProgressRow::message(const std::vector<Line>& pieces) {
   screen_.newLine();
 }
 
-void ProgressRow::mark(char character) { screen_.putText(Line(1, character)); }
+void ProgressRow::mark(char character) { screen_.putText(std::string_view(&character, 1)); }
 
 void ProgressRow::pause() { screen_.pause(kPauseSeconds); }
 

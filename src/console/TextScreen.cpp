@@ -93,7 +93,7 @@ void TextScreen::setColors(std::optional<int> foreground, std::optional<int> bac
   }
 }
 
-void TextScreen::putText(const Line& item, bool skipFit) {
+void TextScreen::putText(std::string_view item, bool skipFit) {
   if (item.empty()) return;
   Changes* changes = startBatch();
   const std::size_t width = static_cast<std::size_t>(columns_);
@@ -196,7 +196,7 @@ void TextScreen::advanceLine(Changes* changes) {
 }
 
 // Bytes go in uninterpreted; each row's share of the item is one run.
-void TextScreen::writeBytes(const Line& item, Changes* changes) {
+void TextScreen::writeBytes(std::string_view item, Changes* changes) {
   std::size_t done = 0;
   while (done < item.size()) {
     const std::size_t room = static_cast<std::size_t>(columns_ - cursorColumn_ + 1);
@@ -208,7 +208,7 @@ void TextScreen::writeBytes(const Line& item, Changes* changes) {
     for (std::size_t i = 0; i < count; ++i) {
       cell[i] = {static_cast<std::uint8_t>(item[done + i]), attribute_};
     }
-    if (changes != nullptr) recordRun(std::string_view(item).substr(done, count), *changes);
+    if (changes != nullptr) recordRun(item.substr(done, count), *changes);
     done += count;
     cursorColumn_ += static_cast<int>(count);
     if (cursorColumn_ <= columns_) return;

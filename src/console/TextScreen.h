@@ -36,7 +36,7 @@ class TextScreen {
   void setColors(std::optional<int> foreground, std::optional<int> background = {},
                  std::optional<int> border = {});
   // Writes a non-empty item at the cursor, with the fit rule unless skipped.
-  void putText(const Line& item, bool skipFit = false);
+  void putText(std::string_view item, bool skipFit = false);
   void newLine();
   // 1..80; 1 while a wrap is pending.
   int cursorColumn() const;
@@ -71,7 +71,7 @@ class TextScreen {
   void scroll(Changes* changes);
   void takePendingWrap(Changes* changes);
   void advanceLine(Changes* changes);
-  void writeBytes(const Line& item, Changes* changes);
+  void writeBytes(std::string_view item, Changes* changes);
   void recordRun(std::string_view text, Changes& changes) const;
   Changes* startBatch();
   void finish(Changes* changes);
