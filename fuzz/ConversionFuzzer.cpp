@@ -3,8 +3,9 @@
 // exactly 52 lines, each ending in CR LF (in LF for a Unix drop file), and
 // nothing else changes; or the run ends in its one report and its cause (or
 // the missing-file message) and the drop file is byte for byte what it was.
-// The one report that can follow a complete rewrite is error 5 for the DONE
-// marker on a display narrower than its column. No file stays open, no
+// The reports that can follow a complete rewrite are error 5 for the DONE
+// marker on a display narrower than its column, and a failed flush of the
+// directory after the rename. No file stays open, no
 // temporary file stays, the screen never draws outside its grid and gives
 // the cursor back.
 //
@@ -139,6 +140,13 @@ void checkSaid(const std::string& said, int status) {
           "one cause line follows");
 }
 
+// Whether the injected failure hit the directory flush, which comes after
+// the new file took the drop file's place.
+bool failedAfterRename(const Setting& s, const testing::MemoryFileSystem& files) {
+  if (!s.fault || s.faultCall <= 0 || s.faultCall > files.callCount()) return false;
+  return files.history()[s.faultCall - 1].op == testing::Op::kFlushDirectory;
+}
+
 void runOnce(const Setting& s) {
   testing::MemoryFileSystem files;
   setUp(s, files);
@@ -165,8 +173,9 @@ void runOnce(const Setting& s) {
     return;
   }
   if (now != s.drop) {
-    // The DONE marker's fixed column 36 comes after the rewrite.
-    require(status == error::kBadArgument && s.columns < 36,
+    // The DONE marker's fixed column 36 comes after the rewrite, and so does
+    // the flush of the directory that makes the rename durable.
+    require((status == error::kBadArgument && s.columns < 36) || failedAfterRename(s, files),
             "after a failure the drop file is what it was");
     checkRewritten(now, isUnix(s.drop));
   }
