@@ -14,6 +14,8 @@
 #include "conversion/DropFileTable.h"
 #include "conversion/FailureCause.h"
 #include "conversion/RuleFile.h"
+#include "platform/Interrupts.h"
+#include "textfile/FileReplacement.h"
 #include "textfile/PathLookup.h"
 #include "textfile/TextLineReader.h"
 
@@ -21,6 +23,15 @@ namespace droptune {
 namespace {
 
 constexpr char kDefaultDropFile[] = "DOOR.SYS";
+
+// A check holds nothing and makes no temporary file.
+class NoInterrupts : public Interrupts {
+ public:
+  void hold() override {}
+  void allow() override {}
+  void watchTemporary(const std::string&) override {}
+  void watchTerminal(TerminalHandle, std::string_view) override {}
+};
 
 // The load's marks go nowhere: a check draws nothing.
 class SilentProgress : public Progress {
@@ -97,6 +108,12 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
     report.heading("rule file " + CheckReport::quoted(ruleFile));
     inRules = true;
     concerning(ruleFile, [&] { rules.apply(table); });
+    inRules = false;
+    // A file droptune may not write (read-only, say) stops it after the rules.
+    concerning(path, [&] {
+      NoInterrupts none;
+      FileReplacement(files_, none).checkWritable(PathLookup(files_).resolve(found));
+    });
     changes.report(report, table, loaded, rules);
   } catch (const RunError& failure) {
     return reportFailure(path, failure, inRules ? &rules : nullptr, report);

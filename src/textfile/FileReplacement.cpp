@@ -38,12 +38,24 @@ std::string FileReplacement::followLinks(const std::string& path) {
 
 void FileReplacement::begin(const std::string& path) {
   target_ = followLinks(path);
-  // Opening for writing changes nothing yet, and tells a read-only file.
-  const OpenResult probe = files_.openForWriting(target_);
-  if (probe.error == error::kFileNotFound) {
+  if (!refuseUnwritable()) {
     beginVanished();
     return;
   }
+  // A rename would split hard links apart; in place they all see the change.
+  if (status_.links > 1 || !beginBeside()) beginInPlace();
+}
+
+void FileReplacement::checkWritable(const std::string& path) {
+  target_ = followLinks(path);
+  refuseUnwritable();
+}
+
+// False when the file is gone.
+bool FileReplacement::refuseUnwritable() {
+  // Opening for writing changes nothing yet, and tells a read-only file.
+  const OpenResult probe = files_.openForWriting(target_);
+  if (probe.error == error::kFileNotFound) return false;
   raiseIfFailed(probe.error, ErrorPlace::kReplaceCheckWritable);
   files_.close(probe.handle);
   status_ = files_.status(target_);
@@ -53,8 +65,7 @@ void FileReplacement::begin(const std::string& path) {
   if ((status_.mode & 0222) == 0) {
     throw RunError(error::kAccessDenied, ErrorPlace::kReplaceReadOnly);
   }
-  // A rename would split hard links apart; in place they all see the change.
-  if (status_.links > 1 || !beginBeside()) beginInPlace();
+  return true;
 }
 
 // A sibling file that will take the original's place, unnamed where the

@@ -30,6 +30,9 @@ class FileReplacement {
   // Raises the file system's refusal (75 for a read-only file) before
   // anything is changed.
   void begin(const std::string& path);
+  // Raises what begin would raise before it changes anything, and changes
+  // nothing: for a look at what a run would meet.
+  void checkWritable(const std::string& path);
   // Adds to the new content. Nothing of it reaches the file before commit:
   // the file shows no change until the whole content is there anyway. Only
   // a new file beside the original, which nobody sees before commit, takes
@@ -44,6 +47,7 @@ class FileReplacement {
  private:
   std::string directoryOf(const std::string& path) const;
   std::string followLinks(const std::string& path);
+  bool refuseUnwritable();
   bool beginBeside();
   bool beginNamed();
   void nameTheNewFile();

@@ -56,6 +56,7 @@ struct Scenario {
   std::string drop;                  // "" for no DOOR.SYS
   std::optional<std::string> rules;  // nullopt for no DOORSYS.CFG
   std::vector<std::string> arguments;
+  fs::perms dropMode = fs::perms::owner_read | fs::perms::owner_write;
 };
 
 struct Node {
@@ -63,7 +64,10 @@ struct Node {
   std::vector<std::string> names;
 
   explicit Node(const Scenario& scenario) {
-    if (!scenario.drop.empty()) directory.write("DOOR.SYS", scenario.drop);
+    if (!scenario.drop.empty()) {
+      directory.write("DOOR.SYS", scenario.drop);
+      fs::permissions(fs::path(directory.path()) / "DOOR.SYS", scenario.dropMode);
+    }
     if (scenario.rules) directory.write("DOORSYS.CFG", *scenario.rules);
     names = directory.names();
   }
@@ -142,6 +146,7 @@ TEST(CheckRunTest, PredictsDroptunesStatusAndEveryChangedLine) {
       {"no drop file", "", rules, {}},
       {"no drop file at the path", dropFile(), rules, {"node7/DOOR.SYS"}},
       {"wildcard in the path", dropFile(), rules, {"DOOR.*"}},
+      {"read-only drop file", dropFile(), rules, {}, fs::perms::owner_read},
   };
   for (const Scenario& scenario : scenarios) expectPrediction(scenario);
 }
