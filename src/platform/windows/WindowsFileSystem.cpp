@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <thread>
-#include <vector>
 
 #include "base/ErrorNumber.h"
 #include "platform/windows/LastErrorMapping.h"
@@ -22,10 +20,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kNotPlain = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
 constexpr DWORD kLargestRequest = 1u << 30;
-constexpr DWORD kRetryPauseMilliseconds = 50;
-// FileRenameInfoEx, which the compiler's headers declare only for newer
-// targets than the oldest this program runs on.
-constexpr auto kRenameWithFlags = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 // Kernel handles fit in 32 bits, also in a 64-bit process, so the int of
 // the interface holds one; it is sign-extended back.
@@ -46,68 +40,7 @@ std::wstring directoryName(const std::string& path) {
   return path.empty() ? std::wstring(L".") : WideText::fromCp437(path);
 }
 
-bool blockedByAnotherHandle(DWORD code) {
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
-         code == ERROR_ACCESS_DENIED;
-}
-
-// The new name over the old in one step, with POSIX semantics where the
-// system has them (Windows 10 and later): the run's own lock handle on the
-// drop file, opened with delete sharing, then does not stand in the way.
-// false when the system has no such rename.
-bool renameOverOpenFile(const std::wstring& from, const std::wstring& to, DWORD& code) {
-  const HANDLE source = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-  if (source == INVALID_HANDLE_VALUE) {
-    code = ::GetLastError();
-    return true;
-  }
-  const std::size_t nameBytes = to.size() * sizeof(wchar_t);
-  std::vector<std::byte> request(offsetof(FILE_RENAME_INFO, FileName) + nameBytes +
-                                 sizeof(wchar_t));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
-  rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::copy(to.begin(), to.end(), rename->FileName);
-  const bool done = ::SetFileInformationByHandle(source, kRenameWithFlags, rename,
-                                                 static_cast<DWORD>(request.size()));
-  code = done ? ERROR_SUCCESS : ::GetLastError();
-  if (done) ::FlushFileBuffers(source);
-  ::CloseHandle(source);
-  return done || (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED &&
-                  code != ERROR_INVALID_FUNCTION);
-}
-
 }  // namespace
-
-// Where the system has no rename over an open file, the open target (if
-// only by this run's lock) is first put aside under a name of its own, and
-// then the new file takes its name. Interrupts wait between the two moves,
-// so the rename stays one step for the run. Not ReplaceFileW: refused by
-// another handle, it can leave a scratch file of its own behind.
-unsigned long WindowsFileSystem::replaceOnce(const std::wstring& from, const std::wstring& to) {
-  DWORD code = ERROR_SUCCESS;
-  if (renameOverOpenFile(from, to, code)) return code;
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return ERROR_SUCCESS;
-  }
-  code = ::GetLastError();
-  if (code != ERROR_ACCESS_DENIED) return code;
-  const std::wstring aside = from + L"-OLD";
-  interrupts_.hold();
-  if (!::MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    code = ::GetLastError();
-  } else if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    code = ::GetLastError();
-    ::MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
-  } else {
-    code = ERROR_SUCCESS;
-    ::DeleteFileW(aside.c_str());  // gone once the last handle on it closes
-  }
-  interrupts_.allow();
-  return code;
-}
 
 OpenResult WindowsFileSystem::open(const std::string& path, unsigned long access,
                                    unsigned long disposition, unsigned long share) {
@@ -366,24 +299,8 @@ int WindowsFileSystem::listDirectory(const std::string& path,
   return code == ERROR_NO_MORE_FILES ? 0 : errorNumberFor(code);
 }
 
-// Host adaptation: virus scanners, indexers and the BBS itself hold a file
-// open for a moment, which blocks the replace; it is tried again for up to
-// a second before the refusal counts.
 int WindowsFileSystem::rename(const std::string& from, const std::string& to) {
-  const std::wstring source = hostName(from);
-  const std::wstring target = hostName(to);
-  // A move would replace a read-only file as if it were not.
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return error::kAccessDenied;
-  }
-  DWORD code = replaceOnce(source, target);
-  for (int waited = 0; blockedByAnotherHandle(code) && waited < kReplaceRetryMilliseconds;
-       waited += static_cast<int>(kRetryPauseMilliseconds)) {
-    ::Sleep(kRetryPauseMilliseconds);
-    code = replaceOnce(source, target);
-  }
-  return errorNumberFor(code);
+  return errorNumberFor(move_.replace(hostName(from), hostName(to)));
 }
 
 int WindowsFileSystem::flushDirectory(const std::string&) { return 0; }

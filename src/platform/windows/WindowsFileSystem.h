@@ -4,18 +4,19 @@
 // and creates have a-z in capitals, and the host matches names without
 // regard to case. Every refusal is mapped to the program's error numbers;
 // nothing here prompts. The one wait: a replace that another process's open
-// handle blocks is tried again for a short, bounded time.
+// handle blocks is tried again for a short, bounded time (ReplacingMove).
 #include <string>
 
 #include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
+#include "platform/windows/ReplacingMove.h"
 
 namespace droptune::windows {
 
 class WindowsFileSystem : public FileSystem {
  public:
   // `interrupts` waits while a replace is half done.
-  explicit WindowsFileSystem(Interrupts& interrupts) : interrupts_(interrupts) {}
+  explicit WindowsFileSystem(Interrupts& interrupts) : move_(interrupts) {}
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
@@ -55,16 +56,11 @@ class WindowsFileSystem : public FileSystem {
   bool endsDirectory(char c) const override;
   Search searchPlainFile(const std::string& pattern) override;
 
-  // How long a replace blocked by another process's handle is tried again.
-  static constexpr int kReplaceRetryMilliseconds = 1000;
-
  private:
   OpenResult open(const std::string& path, unsigned long access, unsigned long disposition,
                   unsigned long share);
 
-  unsigned long replaceOnce(const std::wstring& from, const std::wstring& to);
-
-  Interrupts& interrupts_;
+  ReplacingMove move_;
   unsigned counter_ = 0;
 };
 

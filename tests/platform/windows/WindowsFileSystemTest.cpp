@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/windows/ReplacingMove.h"
 #include "platform/windows/WideText.h"
 #include "platform/windows/WindowsFileSystem.h"
 #include "support/TempDirectory.h"
@@ -112,7 +113,7 @@ TEST_F(WindowsFileSystemTest, AReplaceBlockedByAHandleIsTriedAgainForASecond) {
   const int refused = files.rename(path("NEW.TMP"), path("DOOR.SYS"));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(refused, 70);
-  EXPECT_GE(waited, std::chrono::milliseconds(WindowsFileSystem::kReplaceRetryMilliseconds));
+  EXPECT_GE(waited, std::chrono::milliseconds(ReplacingMove::kRetryMilliseconds));
   EXPECT_LT(waited, std::chrono::seconds(3));
   EXPECT_EQ(folder.read("DOOR.SYS"), "old");
 
