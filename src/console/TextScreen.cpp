@@ -95,6 +95,15 @@ void TextScreen::setColors(std::optional<int> foreground, std::optional<int> bac
 
 void TextScreen::putText(std::string_view item, bool skipFit) {
   if (item.empty()) return;
+  // A mark short of the row's end with no display: the one cell and the
+  // cursor are all there is to do (no fit rule, wrap or scroll can apply).
+  if (item.size() == 1 && !wrapPending_ && cursorColumn_ < columns_ && !display_.attached()) {
+    cells_[static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(cursorColumn_ - 1)] = {static_cast<std::uint8_t>(item[0]),
+                                                           attribute_};
+    ++cursorColumn_;
+    return;
+  }
   Changes* changes = startBatch();
   const std::size_t width = static_cast<std::size_t>(columns_);
   // While a wrap is pending the cursor counts as column 0.

@@ -296,6 +296,10 @@ TEST_F(TextScreenTest, DetachedScreenKeepsTheSameGridAndCursorWithoutBatches) {
       [](TextScreen& s) { s.clear(); },
       [](TextScreen& s) { s.moveTo(19, 79); },
       [](TextScreen& s) { s.putText("zz"); },
+      [](TextScreen& s) {  // single marks up to, onto and past the row's end
+        s.moveTo(25, 70);
+        for (int i = 0; i < 100; ++i) s.putText("m");
+      },
   };
   for (const auto& step : steps) {
     step(screen_);
@@ -305,7 +309,8 @@ TEST_F(TextScreenTest, DetachedScreenKeepsTheSameGridAndCursorWithoutBatches) {
     ASSERT_EQ(detached.wrapPending(), screen_.wrapPending());
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        ASSERT_EQ(detached.charAt(row, column), screen_.charAt(row, column)) << row << "," << column;
+        ASSERT_EQ(detached.charAt(row, column), screen_.charAt(row, column))
+            << row << "," << column;
         ASSERT_EQ(detached.attributeAt(row, column), screen_.attributeAt(row, column));
       }
     }
