@@ -119,3 +119,36 @@ ctrl_c_at_the_console() {
   }
 }
 tally_check "Ctrl+C at the console under Wine" ctrl_c_at_the_console
+
+# A read-only drop file refused by Windows itself: root under Wine may write
+# any file, so the run goes as "nobody", in a prefix of its own. (As root
+# the program's own check gives the same 75; the unit suite covers that.)
+read_only_as_an_ordinary_user() {
+  local scratch status=0 exe=$PWD/$build/src/droptune.exe
+  scratch=$(mktemp -d)
+  chmod 755 "$scratch"
+  mkdir "$scratch/node" "$scratch/prefix"
+  cp examples/node/DOOR.SYS examples/node/DOORSYS.CFG "$scratch/node/"
+  chmod 444 "$scratch/node/DOOR.SYS"
+  chmod 777 "$scratch/node"
+  chown nobody "$scratch/prefix"
+  local as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$scratch/prefix"
+                   WINEPREFIX="$scratch/prefix" WINEDEBUG=-all)
+  "${as_nobody[@]}" "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+  (cd "$scratch/node" && "${as_nobody[@]}" "$wine" "$exe" \
+    </dev/null >/dev/null 2>"$scratch/err") || status=$?
+  "${as_nobody[@]}" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  local same=yes
+  cmp -s "$scratch/node/DOOR.SYS" examples/node/DOOR.SYS || same=no
+  local err
+  err=$(head -1 "$scratch/err")
+  rm -rf "$scratch"
+  # Refused by the open for writing (place 40), not by the program's own check.
+  [ "$status" = 75 ] && [ "$same" = yes ] && [ "${err#Error 75 at pgm-ctr: 40}" != "$err" ] || {
+    echo "test-windows: read-only as nobody: status $status ($err), unchanged: $same" >&2
+    return 1
+  }
+}
+if [ "$(id -u)" -eq 0 ]; then
+  tally_check "a read-only drop file refused by Wine for an ordinary user" read_only_as_an_ordinary_user
+fi
