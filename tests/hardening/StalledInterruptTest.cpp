@@ -7,7 +7,9 @@
 // waits for the rewrite; old otherwise) and no temporary file left, also
 // when the terminal it draws on is stopped.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -110,6 +112,35 @@ TEST(StalledInterruptTest, ATerminalStoppedWithCtrlSCannotHoldTheRunAgainstASign
   EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
   EXPECT_EQ(node.directory.read("DOOR.SYS"), joinLines(gapLines()));
   EXPECT_EQ(node.directory.names(), node.names());
+}
+
+// Mended: the terminal's own signals come from the kernel, as a crash's do,
+// and were taken for one: Ctrl-C ended the run by the signal (Ctrl-\ with a
+// core dump) instead of with its status. The run waits for a lock held here
+// so that the keys reach it mid-run.
+TEST(StalledInterruptTest, ACallerAtTheTerminalEndsTheRunWithItsStatus) {
+  const struct {
+    const char* key;
+    int signalNumber;
+  } kKeys[] = {{"\x03", SIGINT}, {"\x1c", SIGQUIT}};
+  for (const auto& key : kKeys) {
+    SCOPED_TRACE("signal " + std::to_string(key.signalNumber));
+    Node node(true);
+    const int held = ::open(node.directory.file("DOOR.SYS").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ChildProcess child({.directory = node.directory.path(), .terminal = true});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(child.ended()) << "the run did not wait for the lock";
+    child.type(key.key);
+    const ChildResult result = child.wait(std::chrono::seconds(3));
+    ::close(held);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 128 + key.signalNumber);
+    EXPECT_EQ(node.directory.read("DOOR.SYS"), joinLines(gapLines()));
+    EXPECT_EQ(node.directory.names(), node.names());
+  }
 }
 
 }  // namespace

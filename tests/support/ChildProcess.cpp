@@ -243,6 +243,13 @@ pid_t ChildProcess::programPid() const {
 
 void ChildProcess::signal(int number) const { ::kill(pid_, number); }
 
+void ChildProcess::type(const std::string& keys) const {
+  if (terminalFd_ < 0) throw std::runtime_error("no terminal to type on");
+  if (::write(terminalFd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    throw std::runtime_error("typing on the terminal failed");
+  }
+}
+
 bool ChildProcess::ended() {
   if (reaped_) return true;
   int status = 0;

@@ -62,6 +62,8 @@ class ChildProcess {
   // the pid; -1 while there is none yet.
   pid_t programPid() const;
   void signal(int number) const;
+  // Keys typed on the pseudo-terminal, as a caller at it would type them.
+  void type(const std::string& keys) const;
   // Whether the child has ended; never waits.
   bool ended();
   // Waits for the end, gathering output, for at most `deadline`.

@@ -40,9 +40,23 @@ constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
 struct sigaction previousIgnored[std::size(kIgnored)];
 
 // A fault of the program itself (a crash, its own abort) still ends it as
-// the signal does, with its core dump, once the temporary file is gone.
-bool isOwnFault(const siginfo_t* info) {
-  return info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
+// the signal does, with its core dump, once the temporary file is gone. The
+// kernel also sends signals that are no fault (Ctrl-C, a hangup, a CPU
+// limit, a timer), so only the fault signals count when it sends them.
+bool isOwnFault(int signalNumber, const siginfo_t* info) {
+  if (info == nullptr) return false;
+  if (info->si_code <= 0) return info->si_pid == getpid();  // raise, abort
+  switch (signalNumber) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGTRAP:
+    case SIGSYS:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void onSignal(int signalNumber, siginfo_t* info, void*) {
@@ -52,7 +66,7 @@ void onSignal(int signalNumber, siginfo_t* info, void*) {
   // Mended: on a terminal stopped with Ctrl-S this write blocked with every
   // signal masked, and only SIGKILL ended the process.
   if (tty >= 0) writeWithin(tty, terminalRestore, terminalRestoreLength, kWayOutMilliseconds);
-  if (isOwnFault(info)) {
+  if (isOwnFault(signalNumber, info)) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigaction(signalNumber, &standard, nullptr);
