@@ -308,24 +308,25 @@ peak_spread=$(spread "${peak[1000]}" "${peak[10000]}" "${peak[100000]}" "${peak[
   "${peak[10000000]}")
 peak_largest=$(printf '%s\n' "${peak[@]}" | sort -n | tail -n 1)
 
-# A million rules, droptune and the baseline in turn (four of each): the
-# whole process, so the rules' share is what a sysop waits for.
+# A million rules, droptune and the baseline in hyperfine rounds (three runs
+# of each a round, after a warm-up): the whole process, so the rules' share
+# is what a sysop waits for.
 million=$work/rules-1000000
 million_now=-
 million_baseline=-
 if [ -n "$baseline" ]; then
-  for i in 0 1 2 3 4; do
-    for program in droptune baseline; do
-      cp "$million/DOOR.ORIG" "$million/DOOR.SYS"
-      (cd "$million" && setsid -w /usr/bin/time -f '%e' -a -o "$work/million.$program" \
-        "${!program}" </dev/null >/dev/null)
-    done
+  for round in 1 2 3; do
+    (cd "$million" && setsid -w hyperfine -N --style basic --warmup 1 --runs 3 \
+      --export-csv "$work/million.$round.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
+      -n droptune "$droptune" -n baseline "$baseline" >/dev/null 2>&1) ||
+      { echo "hyperfine failed at a million rules" >&2; exit 1; }
   done
-  # The first pair warmed the caches.
-  million_now=$(tail -n +2 "$work/million.droptune" | median)
-  million_baseline=$(tail -n +2 "$work/million.baseline" | median)
-  # Four runs rather than three: the better figure for a million rules.
-  per_rule_process[1000000]=$(awk -v w="$million_now" -v b="$wall20" \
+  million_now=$(for round in 1 2 3; do csv_value "$work/million.$round.csv" droptune median; done |
+    median)
+  million_baseline=$(for round in 1 2 3; do csv_value "$work/million.$round.csv" baseline median; done |
+    median)
+  # Nine runs rather than three: the better figure for a million rules.
+  per_rule_process[1000000]=$(awk -v w="$million_now" -v b="$typical" \
     'BEGIN { printf "%.0f", (w - b) / 1e6 * 1e9 }')
 fi
 per_rule_process_spread=$(spread "${per_rule_process[1000000]}" "${per_rule_process[10000000]}")
@@ -413,7 +414,7 @@ printf '%-62s %s\n' \
   "typical node / baseline" "$(ratio "$typical" "$baseline_typical")" \
   "typical node on a terminal, median wall ms: with / without" \
   "$(ms "$on_terminal") / $(ms "$off_terminal")" \
-  "a million rules, wall s: droptune / baseline" "$million_now / $million_baseline" \
+  "a million rules, median wall s: droptune / baseline" "$million_now / $million_baseline" \
   "52 long lines, median wall ms: droptune / sed -i / baseline" \
   "$(ms "$long_droptune") / $(ms "$long_sed") / $(ms "$long_baseline")" \
   "52 long lines, peak KiB: droptune / sed -i / allowance" \
