@@ -58,9 +58,13 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
     if (!why.empty()) text += ")";
     report.text(text);
   }
-  if (count_ > DropFileTable::kLastLine) {
-    report.text(CheckReport::lineRange(DropFileTable::kLastLine + 1, count_) +
-                (countComplete_ ? "" : " and more") + ": not written (52 lines are written)");
+  // Slot 52 takes the file's line 27 past the anchor line: a realignment
+  // moves the first left-out line as far as it moves the anchor.
+  const int firstLeftOut =
+      loaded.anchorLine + (DropFileTable::kLastLine - DropFileTable::kAnchorSlot) + 1;
+  if (count_ >= firstLeftOut) {
+    report.text(CheckReport::lineRange(firstLeftOut, count_) + (countComplete_ ? "" : " and more") +
+                ": not written (52 lines are written)");
     ++changed;
   }
   if (changed == 0) report.text("none: the file would be written back as it is");

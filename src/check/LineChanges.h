@@ -2,7 +2,7 @@
 // The lines a check finds changed: each of the 52 lines droptune would
 // write, held against the file's own line of that number, with the reasons
 // it differs (line 23 or 24 reset, realigned, upper-cased, the rules that
-// set it), and the file's lines past the 52nd that are left out.
+// set it), and the file's lines that come after the last one written.
 #include <optional>
 #include <string>
 #include <vector>

@@ -236,6 +236,40 @@ TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
   }
 }
 
+// A realignment moves the last line written as far as the anchor: the lines
+// named as left out are those droptune's result lacks.
+TEST(CheckRunTest, NamesTheFileLinesThatAreLeftOut) {
+  struct Case {
+    int dateLine;
+    int lines;
+    int firstLeftOut;  // past `lines` for none
+  };
+  for (const Case c :
+       {Case{25, 60, 53}, Case{23, 52, 51}, Case{27, 56, 55}, Case{27, 54, 55}, Case{0, 53, 53}}) {
+    SCOPED_TRACE("date on line " + std::to_string(c.dateLine) + " of " + std::to_string(c.lines));
+    const Scenario scenario{"left out", dropFile(c.dateLine, c.lines), "", {}};
+    const Node checked(scenario);
+    const Node converted(scenario);
+    const ChildResult check = run(checkBinary(), checked, {});
+    ASSERT_EQ(run(droptuneBinary(), converted, {}).exitStatus, 0);
+    const std::string result = converted.directory.read("DOOR.SYS");
+    for (int k = 45; k <= c.lines; ++k) {
+      EXPECT_EQ(result.find("LINE " + std::to_string(k) + "\r\n") == std::string::npos,
+                k >= c.firstLeftOut)
+          << "line " << k;
+    }
+    const std::size_t named = check.out.find(": not written");
+    if (c.firstLeftOut > c.lines) {
+      EXPECT_EQ(named, std::string::npos) << check.out;
+    } else {
+      EXPECT_NE(check.out.find("\n  " + CheckReport::lineRange(c.firstLeftOut, c.lines) +
+                               ": not written"),
+                std::string::npos)
+          << check.out;
+    }
+  }
+}
+
 TEST(CheckRunTest, UsageErrorsAndPathsOfSeveralWords) {
   const Node node({"words", dropFile(), crlf({"20", "*", "GR"}), {}});
   node.directory.write("MY DOOR.SYS", dropFile());
