@@ -99,7 +99,12 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
       TextLineReader reader(files_);
       reader.open(path, ErrorPlace::kReaderOpenDropFile);
       found = reader.path();
-      loaded = table.load(reader, progress);
+      try {
+        loaded = table.load(reader, progress);
+      } catch (const RunError&) {
+        describeUnloaded(reader.format(), found, report);
+        throw;
+      }
       reader.close();
       report.text(formatLine(loaded.format));
       report.text(anchorLine(loaded));
@@ -126,6 +131,23 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   }
   report.result("droptune would rewrite " + CheckReport::quoted(path) + " and exit with status 0");
   return 0;
+}
+
+// A file that cannot be loaded is most often one read in the wrong format:
+// a CR anywhere makes a Unix file one DOS line of LF bytes.
+void CheckCommand::describeUnloaded(TextFormat format, const Line& found, CheckReport& report) {
+  report.text(format == TextFormat::kUnix ? "Unix line ends (LF)" : "DOS line ends (CR LF or CR)");
+  try {
+    const LineChanges lines(files_, found);
+    if (!lines.complete()) return;  // a line too long: the cause says so
+    std::string text = lines.count() == 0 ? std::string("no line") : linesWord(lines.count());
+    if (format == TextFormat::kDos && lines.holdsLineFeed()) {
+      text += ", holding LF bytes: a lone LF ends no line in a file that holds a CR";
+    }
+    report.text(text);
+  } catch (const RunError&) {
+    // Reading it again failed: the failure droptune would meet is reported.
+  }
 }
 
 int CheckCommand::reportFailure(const Line& path, const RunError& failure, RuleTrace* rules,

@@ -5,6 +5,7 @@
 // screen is drawn. The status is the one droptune would give on these files.
 #include "base/Line.h"
 #include "check/CheckReport.h"
+#include "textfile/TextFormat.h"
 
 namespace droptune {
 
@@ -21,6 +22,8 @@ class CheckCommand {
   int run(const CheckInvocation& invocation, CheckReport& report);
 
  private:
+  // The format and lines of a drop file whose load failed.
+  void describeUnloaded(TextFormat format, const Line& found, CheckReport& report);
   // The stop droptune would make; `rules` when it stopped at a rule.
   static int reportFailure(const Line& path, const RunError& failure, RuleTrace* rules,
                            CheckReport& report);

@@ -70,6 +70,11 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
   if (changed == 0) report.text("none: the file would be written back as it is");
 }
 
+bool LineChanges::holdsLineFeed() const {
+  return std::any_of(original_.begin(), original_.end(),
+                     [](const Line& line) { return line.find('\n') != Line::npos; });
+}
+
 std::optional<Line> LineChanges::originalLine(int k) const {
   if (k < 1 || k > static_cast<int>(original_.size())) return std::nullopt;
   return original_[k - 1];

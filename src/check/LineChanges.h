@@ -21,6 +21,13 @@ class LineChanges {
   // Reads the file's own lines from `found`, as droptune reads them.
   LineChanges(FileSystem& files, const Line& found);
 
+  // The file's lines, as far as they could be read.
+  int count() const { return count_; }
+  // False when reading them stopped at a failure.
+  bool complete() const { return countComplete_; }
+  // Whether a line of the file holds an LF byte (a DOS file's lone LF).
+  bool holdsLineFeed() const;
+
   void report(CheckReport& report, const DropFileTable& table,
               const DropFileTable::LoadReport& loaded, const RuleTrace& rules) const;
 

@@ -236,6 +236,34 @@ TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
   }
 }
 
+// Most files droptune cannot load are read in a format their writer did not
+// mean: a CR at the end of a Unix file makes it one DOS line.
+TEST(CheckRunTest, SaysTheFormatAndLinesOfAFileItCannotLoad) {
+  struct Case {
+    std::string name;
+    std::string drop;
+    std::string format;
+    std::string lines;
+  };
+  const std::vector<Case> cases = {
+      {"Unix file with a CR at its end", dropFile(25, 52, "\n") + "\r\n",
+       "DOS line ends (CR LF or CR)",
+       "1 line, holding LF bytes: a lone LF ends no line in a file that holds a CR"},
+      {"24 Unix lines", dropFile(0, 24, "\n"), "Unix line ends (LF)", "24 lines"},
+      {"24 DOS lines", dropFile(0, 24), "DOS line ends (CR LF or CR)", "24 lines"},
+      {"Ctrl-Z first", "\x1a" + dropFile(), "DOS line ends (CR LF or CR)", "no line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Node node({c.name, c.drop, "", {}});
+    const ChildResult check = run(checkBinary(), node, {});
+    EXPECT_EQ(check.exitStatus, 62);
+    EXPECT_NE(check.out.find("drop file \"DOOR.SYS\"\n  " + c.format + "\n  " + c.lines + "\n"),
+              std::string::npos)
+        << check.out;
+  }
+}
+
 // A realignment moves the last line written as far as the anchor: the lines
 // named as left out are those droptune's result lacks.
 TEST(CheckRunTest, NamesTheFileLinesThatAreLeftOut) {
