@@ -66,6 +66,7 @@ void RuleTrace::reportFailure() {
   try {
     const Rule rule = readRule();
     describe(rule);
+    flushLineFeedWarnings();
     if (!rule.lineNumberText.empty()) {
       report_.text("  slot " + std::to_string(toSlotIndex(numericValue(rule.lineNumberText))) +
                    ": not a line of the drop file; droptune stops here");
@@ -88,11 +89,31 @@ RuleTrace::Rule RuleTrace::readRule() {
   openReader();
   Rule rule;
   rule.number = rules_ + 1;
-  if (!reader_->atEnd()) rule.lineNumberText = reader_->readLine();
-  if (!reader_->atEnd()) rule.matchText = toUpperCp437(reader_->readLine());
-  if (!reader_->atEnd()) rule.replacementText = toUpperCp437(reader_->readLine());
+  const int first = 3 * rule.number - 2;
+  if (!reader_->atEnd()) rule.lineNumberText = readLine(first);
+  if (!reader_->atEnd()) rule.matchText = toUpperCp437(readLine(first + 1));
+  if (!reader_->atEnd()) rule.replacementText = toUpperCp437(readLine(first + 2));
   if (rule.number == 1) report_.text(formatName(reader_->format()));
   return rule;
+}
+
+// A rule file written with LF ends and given one CR (a line added by another
+// editor, say) is read as DOS: its LFs end no line and the rules vanish.
+Line RuleTrace::readLine(int number) {
+  Line line = reader_->readLine();
+  if (reader_->format() == TextFormat::kDos && line.find('\n') != Line::npos) {
+    lineFeeds_.push_back(number);
+  }
+  return line;
+}
+
+void RuleTrace::flushLineFeedWarnings() {
+  for (const int number : lineFeeds_) {
+    report_.warning("line " + std::to_string(number) +
+                    " holds LF bytes: a lone LF ends no line in a file that holds a CR; "
+                    "save the file with one kind of line end");
+  }
+  lineFeeds_.clear();
 }
 
 void RuleTrace::onRule(const std::string& marks) {
@@ -109,6 +130,7 @@ void RuleTrace::onRule(const std::string& marks) {
     warnAbout(rule);
     if (rule.setsSlot) setBy_[rule.slot].push_back(rule.number);
   }
+  flushLineFeedWarnings();
   ++rules_;
   previous_ = *table_;
 }
@@ -157,7 +179,7 @@ void RuleTrace::reportIncompleteGroup() {
   openReader();
   int left = 0;
   while (!reader_->atEnd()) {
-    reader_->readLine();
+    readLine(3 * rules_ + 1 + left);
     ++left;
   }
   if (rules_ == 0 && left == 0) report_.text("empty: no rules");
@@ -167,6 +189,7 @@ void RuleTrace::reportIncompleteGroup() {
     report_.text(CheckReport::lineRange(first, first + left - 1) +
                  ": an incomplete last group, ignored");
   }
+  flushLineFeedWarnings();
 }
 
 void RuleTrace::reportOverwritten() {

@@ -41,6 +41,8 @@ class RuleTrace {
 
   void openReader();
   Rule readRule();
+  Line readLine(int number);
+  void flushLineFeedWarnings();
   void onRule(const std::string& marks);
   void describe(const Rule& rule);
   std::string outcome(const Rule& rule, const std::string& marks) const;
@@ -54,7 +56,8 @@ class RuleTrace {
   const DropFileTable* table_ = nullptr;
   DropFileTable previous_;  // the table before the rule being applied
   std::optional<TextLineReader> reader_;
-  int rules_ = 0;  // complete rules so far
+  int rules_ = 0;               // complete rules so far
+  std::vector<int> lineFeeds_;  // lines just read that hold an LF, to warn of
   std::vector<int> setBy_[DropFileTable::kSlots];
 };
 

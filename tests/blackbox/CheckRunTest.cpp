@@ -195,6 +195,9 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
       {"same line twice",
        {"21", "*", "24", "21", "*", "25"},
        "rule 1: its line 21 is set again by rule 2"},
+      {"LF rule file with one CR LF line",
+       {"20\n*\nGR\n21\n*\n24"},
+       "line 1 holds LF bytes: a lone LF ends no line in a file that holds a CR"},
       {"clean", {"20", "*", "GR", "30", "line 30", "x", "23", "", "ABC"}, ""},
   };
   for (const Case& c : cases) {
