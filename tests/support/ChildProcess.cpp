@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -220,6 +221,13 @@ void ChildProcess::openTerminal(bool stopped) {
   ::fcntl(terminalSlave_, F_SETFD, FD_CLOEXEC);
   // Typed as the caller would: output to the terminal waits for Ctrl-Q.
   if (stopped && ::write(terminalFd_, "\x13", 1) != 1) throw std::runtime_error("no Ctrl-S");
+  // The terminal acts on the Ctrl-S a moment later, on a loaded machine
+  // after the child's first writes: the child starts once it has.
+  for (int waited = 0; stopped && waited < 2000; ++waited) {
+    pollfd slave{terminalSlave_, POLLOUT, 0};
+    if (::poll(&slave, 1, 0) == 0) break;  // no room for output: stopped
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 ChildProcess::~ChildProcess() {
