@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "support/ChildProcess.h"
@@ -52,6 +53,24 @@ long currentCall(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
   return in >> number ? number : -1;
+}
+
+// Waits until `pid` has its own handler for `signalNumber`, so that a
+// signal sent then meets the program and not the default of a process still
+// starting (a sanitized program on a loaded machine takes a while).
+bool handlerInstalled(pid_t pid, int signalNumber) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (!line.starts_with("SigCgt:")) continue;
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      if (caught & (1ULL << (signalNumber - 1))) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 bool straceWorks() {
@@ -104,6 +123,7 @@ TEST(StalledInterruptTest, ATerminalStoppedWithCtrlSCannotHoldTheRunAgainstASign
   ChildOptions options{.directory = node.directory.path(), .terminal = true};
   options.terminalStopped = true;
   ChildProcess child(options);
+  ASSERT_TRUE(handlerInstalled(child.programPid(), SIGTERM));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_FALSE(child.ended()) << "the stopped terminal did not hold the run";
   child.signal(SIGTERM);
@@ -130,6 +150,7 @@ TEST(StalledInterruptTest, ACallerAtTheTerminalEndsTheRunWithItsStatus) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     ChildProcess child({.directory = node.directory.path(), .terminal = true});
+    ASSERT_TRUE(handlerInstalled(child.programPid(), key.signalNumber));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_FALSE(child.ended()) << "the run did not wait for the lock";
     child.type(key.key);
