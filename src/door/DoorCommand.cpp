@@ -52,9 +52,12 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     decision.program = found.path;
     if (found.status != 0) decision.status = found.status;
   }
-  const std::size_t slash = dropFile.rfind('/');
-  const std::string fileName = slash == std::string::npos ? dropFile : dropFile.substr(slash + 1);
-  const std::string line = logLine(host_.timestamp(), nodeDirectoryOf(dropFile), fileName, status,
+  // As droptune takes it: leading blanks dropped, nothing at all for DOOR.SYS.
+  const std::size_t start = dropFile.find_first_not_of(' ');
+  const std::string named = start == std::string::npos ? kDropFileInNode : dropFile.substr(start);
+  const std::size_t slash = named.rfind('/');
+  const std::string fileName = slash == std::string::npos ? named : named.substr(slash + 1);
+  const std::string line = logLine(host_.timestamp(), nodeDirectoryOf(named), fileName, status,
                                    report.lines(), doorOutcome(invocation, status, found));
   const std::string logFailure = host_.appendLog(invocation.log, line);
   if (!logFailure.empty()) {

@@ -166,8 +166,8 @@ TEST_F(DoorRunTest, FailedConversionEndsWithDroptunesStatusUnlessKeepGoing) {
       EXPECT_EQ(result.err, "");
       const auto lines = logLines();
       ASSERT_EQ(lines.size(), 1u);
-      EXPECT_NE(lines[0].find(" not converted (status " + std::to_string(droptuneStatus) + ": " +
-                              c.report),
+      EXPECT_NE(lines[0].find(": DOOR.SYS not converted (status " + std::to_string(droptuneStatus) +
+                              ": " + c.report),
                 std::string::npos)
           << lines[0];
       if (keepGoing) {
