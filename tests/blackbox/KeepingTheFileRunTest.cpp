@@ -6,6 +6,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/ChildProcess.h"
 #include "support/DropFileText.h"
 #include "support/ChildProcess.h"
@@ -93,6 +95,41 @@ TEST(KeepingTheFileRunTest, AnotherUsersWritableFileKeepsItsOwner) {
     EXPECT_EQ(st.st_mode & 0777, 0666u);
     EXPECT_EQ(root.names(), std::vector<std::string>{"node"});
   }
+}
+
+// Mended: a directory its user may write and search but not read cannot be
+// opened to flush it, and every run there reported 75 with the new file in
+// place. The rename stands as it would without the flush.
+TEST(KeepingTheFileRunTest, ADirectoryThatCannotBeReadStillTakesTheNewFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  TempDirectory root;
+  ::chmod(root.path().c_str(), 0755);
+  const std::string node = root.file("node");
+  ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+  root.write("node/DOOR.SYS", joinLines(gapLines()));
+  root.write("DOORSYS.CFG", "");
+  const auto nobody = static_cast<uid_t>(ChildProcess::kNobody);
+  ASSERT_EQ(::chown(root.file("node/DOOR.SYS").c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chown(node.c_str(), nobody, nobody), 0);
+  ::chmod(node.c_str(), 0333);
+  struct stat before {};
+  ASSERT_EQ(::stat(root.file("node/DOOR.SYS").c_str(), &before), 0);
+  ChildProcess child({.directory = root.path(),
+                      .arguments = {"node/DOOR.SYS"},
+                      .user = ChildProcess::kNobody});
+  const ChildResult result = child.wait();
+  ::chmod(node.c_str(), 0755);
+  if (result.exitStatus == ChildProcess::kExecRefused) GTEST_SKIP() << "nobody cannot run it";
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(root.read("node/DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  struct stat after {};
+  ASSERT_EQ(::stat(root.file("node/DOOR.SYS").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "the new file was to take the old one's place";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(node)) {
+    names.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"DOOR.SYS"});
 }
 
 }  // namespace

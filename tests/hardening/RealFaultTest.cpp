@@ -182,6 +182,28 @@ TEST(RealFaultTest, FileSizeLimitIsReportedAsAFullDisk) {
 
 // Root passes every permission check, so these run as nobody. The drop file
 // is node/DOOR.SYS; the rule file lies in the working directory.
+// Mended: the directory's flush comes after the rename, yet its ENOSPC or
+// EDQUOT was reported as a full disk, which says the file is unchanged.
+TEST(RealFaultTest, AFailingDirectoryFlushIsADeviceErrorWithTheNewFileInPlace) {
+  if (runDroptune({.wrapper = {"strace", "-qq", "-o", "/dev/null", "true"}}).exitStatus != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  for (const char* error : {"ENOSPC", "EDQUOT", "EIO"}) {
+    SCOPED_TRACE(error);
+    TempDirectory node;
+    node.write("DOOR.SYS", joinLines(gapLines()));
+    node.write("DOORSYS.CFG", "");
+    // The first fsync is the new file's, the second the directory's.
+    const ChildResult result = runDroptune(
+        {.directory = node.path(),
+         .wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                     std::string("inject=fsync:error=") + error + ":when=2"}});
+    EXPECT_EQ(result.exitStatus, 72) << result.err;
+    EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+    EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+  }
+}
+
 TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
   struct Case {
     const char* what;

@@ -334,10 +334,14 @@ int PosixFileSystem::rename(const std::string& from, const std::string& to) {
 int PosixFileSystem::flushDirectory(const std::string& directory) {
   const int fd = retrying(
       [&] { return ::open(hostPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return failure(directory);
-  // EINVAL: a file system that keeps its directories durable by itself.
+  // A directory one may write and search but not read cannot be flushed by
+  // this user; the rename in it stands as it did before flushes were made.
+  if (fd < 0) return errno == EACCES || errno == EPERM ? 0 : failure(directory);
+  // EINVAL: a file system that keeps its directories durable by itself. Any
+  // other refusal comes after the rename: a device error with the new file
+  // in place, whatever the kernel called it.
   const int number =
-      retrying([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : lastError();
+      retrying([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errorNumberFor(EIO);
   ::close(fd);
   return number;
 }
