@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   }
   droptune::posix::StandardDescriptors standard;
   droptune::posix::PosixFileSystem files;
-  droptune::CheckReport report;
+  droptune::CheckReport report(std::cout, colourWanted());
   const int status = droptune::CheckCommand(files).run(invocation, report);
-  std::cout << report.render(colourWanted()) << std::flush;
+  std::cout << std::flush;
   return status;
 }

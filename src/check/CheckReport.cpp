@@ -40,29 +40,39 @@ std::string escaped(const Line& line, bool quoteToo) {
 
 }  // namespace
 
+void CheckReport::add(Entry entry) {
+  if (out_ == nullptr) {
+    entries_.push_back(std::move(entry));
+    return;
+  }
+  std::string line;
+  renderEntry(entry, colour_, !written_, line);
+  *out_ << line;
+  written_ = true;
+}
+
 std::string CheckReport::render(bool colour) const {
   std::string out;
-  for (const Entry& entry : entries_) {
-    switch (entry.kind) {
-      case Kind::kHeading:
-        if (!out.empty()) out += '\n';
-        out += colour ? kBold + entry.text + kReset : entry.text;
-        break;
-      case Kind::kText:
-        out += "  " + entry.text;
-        break;
-      case Kind::kWarning:
-        out += colour ? std::string("  ") + kYellow + "warning:" + kReset + " " + entry.text
-                      : "  warning: " + entry.text;
-        break;
-      case Kind::kResult:
-        if (!out.empty()) out += '\n';
-        out += colour ? kBold + entry.text + kReset : entry.text;
-        break;
-    }
-    out += '\n';
-  }
+  for (const Entry& entry : entries_) renderEntry(entry, colour, out.empty(), out);
   return out;
+}
+
+void CheckReport::renderEntry(const Entry& entry, bool colour, bool first, std::string& out) {
+  switch (entry.kind) {
+    case Kind::kHeading:
+    case Kind::kResult:
+      if (!first) out += '\n';
+      out += colour ? kBold + entry.text + kReset : entry.text;
+      break;
+    case Kind::kText:
+      out += "  " + entry.text;
+      break;
+    case Kind::kWarning:
+      out += colour ? std::string("  ") + kYellow + "warning:" + kReset + " " + entry.text
+                    : "  warning: " + entry.text;
+      break;
+  }
+  out += '\n';
 }
 
 std::string CheckReport::quoted(const Line& line) { return "\"" + escaped(line, true) + "\""; }

@@ -2,7 +2,9 @@
 // What droptune-check says, as plain data: lines of a few kinds, rendered as
 // plain text, with colour only when asked (on a terminal). Nothing in it
 // depends on the time or on addresses, so two reports of the same files are
-// the same bytes.
+// the same bytes. Given a stream, it writes each line as it is added instead
+// of keeping it, so a long rule file is not held as a report.
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +22,13 @@ class CheckReport {
     std::string text;
   };
 
-  void heading(std::string text) { entries_.push_back({Kind::kHeading, std::move(text)}); }
-  void text(std::string text) { entries_.push_back({Kind::kText, std::move(text)}); }
-  void warning(std::string text) { entries_.push_back({Kind::kWarning, std::move(text)}); }
-  void result(std::string text) { entries_.push_back({Kind::kResult, std::move(text)}); }
+  CheckReport() = default;
+  CheckReport(std::ostream& out, bool colour) : out_(&out), colour_(colour) {}
+
+  void heading(std::string text) { add({Kind::kHeading, std::move(text)}); }
+  void text(std::string text) { add({Kind::kText, std::move(text)}); }
+  void warning(std::string text) { add({Kind::kWarning, std::move(text)}); }
+  void result(std::string text) { add({Kind::kResult, std::move(text)}); }
 
   const std::vector<Entry>& entries() const { return entries_; }
   // One line per entry; `colour` adds SGR sequences for a terminal.
@@ -39,7 +44,15 @@ class CheckReport {
   static std::string lineRange(int first, int last);
 
  private:
+  void add(Entry entry);
+  // Appends the entry's line to `out`, a blank line before a heading or the
+  // result unless `first`.
+  static void renderEntry(const Entry& entry, bool colour, bool first, std::string& out);
+
   std::vector<Entry> entries_;
+  std::ostream* out_ = nullptr;
+  bool colour_ = false;
+  bool written_ = false;
 };
 
 }  // namespace droptune

@@ -301,6 +301,30 @@ TEST(CheckRunTest, NamesTheFileLinesThatAreLeftOut) {
   }
 }
 
+// Every rule is reported, so a long rule file gives a long report: it is
+// written as it goes, not held whole (a sanitizer's shadow memory needs more
+// address space than any limit here).
+TEST(CheckRunTest, AReportOfManyRulesIsWrittenAsItGoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space limit does not fit a sanitized build";
+#endif
+  constexpr int kRules = 100000;
+  std::string rules;
+  for (int rule = 1; rule <= kRules; ++rule) {
+    rules += std::to_string(20 + rule % 10) + "\n*\nX" + std::to_string(rule) + "\n";
+  }
+  const Node node({"many rules", dropFile(), rules, {}});
+  ChildOptions options;
+  options.directory = node.directory.path();
+  options.addressSpaceLimit = 48L << 20;  // the whole report takes twice that
+  const ChildResult check = runProgram(checkBinary(), options);
+  EXPECT_EQ(check.exitStatus, 0) << check.err;
+  EXPECT_NE(check.out.find("\n  rule 100000 (lines 299998 to 300000): line number \"20\""),
+            std::string::npos);
+  EXPECT_TRUE(
+      check.out.ends_with("\ndroptune would rewrite \"DOOR.SYS\" and exit with status 0\n"));
+}
+
 TEST(CheckRunTest, UsageErrorsAndPathsOfSeveralWords) {
   const Node node({"words", dropFile(), crlf({"20", "*", "GR"}), {}});
   node.directory.write("MY DOOR.SYS", dropFile());

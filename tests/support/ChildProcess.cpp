@@ -73,7 +73,8 @@ std::vector<std::string> environmentFor(const ChildOptions& options) {
 void setSignals(const ChildOptions& options) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
-  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) sigaction(number, &action, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE})
+    sigaction(number, &action, nullptr);
   action.sa_handler = SIG_IGN;
   for (int number : options.ignoredSignals) sigaction(number, &action, nullptr);
   sigset_t none;
@@ -101,6 +102,11 @@ void setSignals(const ChildOptions& options) {
     const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
                        static_cast<rlim_t>(options.fileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.addressSpaceLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                       static_cast<rlim_t>(options.addressSpaceLimit)};
+    ::setrlimit(RLIMIT_AS, &limit);
   }
   if (options.user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(options.user) != 0 ||
                             ::setuid(options.user) != 0)) {

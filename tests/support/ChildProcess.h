@@ -22,6 +22,7 @@ struct ChildOptions {
   bool terminal = false;                 // an 80 x 25 pseudo-terminal to draw on
   bool terminalStopped = false;          // ... stopped with Ctrl-S (XOFF) from the start
   long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, -1 for none
+  long addressSpaceLimit = -1;           // RLIMIT_AS in bytes, -1 for none
   bool traced = false;                   // stopped at each system call, see traceOpens
   bool outputReaderGone = false;         // standard output a pipe nobody reads
   std::vector<int> ignoredSignals = {};       // ignored from the start, as nohup does
