@@ -111,11 +111,14 @@ bool FileReplacement::beginNamed() {
 }
 
 // Gone since it was read: nothing to keep, so it is created as new, with the
-// permissions a new file gets; removed again if the run fails.
+// permissions a new file gets; removed again if the run fails. Until it is
+// written an interrupt removes it as it would a temporary file: held from
+// here, the interrupts would wait for the whole run, a stopped terminal's
+// with it.
 void FileReplacement::beginVanished() {
   const OpenResult created = files_.createFile(target_);
   raiseIfFailed(created.error, ErrorPlace::kReplaceCreateVanished);
-  holdInterrupts();  // written from empty, like a file cut in place
+  interrupts_.watchTemporary(target_);
   handle_ = created.handle;
   inPlace_ = true;
   created_ = true;
@@ -186,6 +189,7 @@ void FileReplacement::commit() {
     raiseIfFailed(files_.rename(temporary_, target_), ErrorPlace::kReplaceRename);
     interrupts_.watchTemporary("");
   }
+  if (created_) interrupts_.watchTemporary("");  // whole now: it stays
   active_ = false;
   allowInterrupts();  // an interrupt held back acts here
   // The new file is in place; a power loss must not bring the old one back.
@@ -228,7 +232,7 @@ void FileReplacement::nameTheNewFile() {
   unnamed_ = false;
 }
 
-// The file stays whole from the cut (or its creation) to its close: there is
+// The file stays whole from the first write over it to its close: there is
 // no other copy of it on disk.
 void FileReplacement::holdInterrupts() {
   if (holding_) return;
@@ -250,7 +254,7 @@ void FileReplacement::abandon() noexcept {
   } else if (!inPlace_ || created_) {
     closeHandle();
     files_.remove(created_ ? target_ : temporary_);
-    if (!created_) interrupts_.watchTemporary("");
+    interrupts_.watchTemporary("");
   } else if (touched_) {
     putOriginalBack();
   } else {

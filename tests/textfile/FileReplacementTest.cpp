@@ -323,7 +323,8 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
        "openForWriting, reserve, hold, writeAt, flush, close, allow"},
       {"gone since it was read, created anew",
        [](MemoryFileSystem& f) { f.addDirectory("node"); },
-       "createFile, hold, reserve, writeAt, setLength, flush, close, allow, flushDirectory"},
+       "createFile, watch node/DOOR.SYS, reserve, hold, writeAt, setLength, flush, close, "
+       "unwatch, allow, flushDirectory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,6 +334,10 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
     {
       TextLineWriter writer(fresh, recorded, "node/DOOR.SYS");
       writer.writeLine("new");
+      // Mended: a file created anew held them from its creation, so while
+      // the run still drew its progress on a stopped terminal no signal
+      // could end it.
+      EXPECT_FALSE(recorded.held()) << "held before the file is written";
       writer.close();
     }
     EXPECT_EQ(fresh.contents("node/DOOR.SYS"), "new\r\n");
