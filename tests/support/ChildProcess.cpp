@@ -60,7 +60,8 @@ std::vector<std::string> environmentFor(const ChildOptions& options) {
       result.push_back(text);
     }
   }
-  if (options.traced) {
+  // LeakSanitizer cannot work under ptrace, ours or a tracer's.
+  if (options.traced || !options.wrapper.empty()) {
     sanitizer += sanitizer.empty() ? "ASAN_OPTIONS=detect_leaks=0" : ":detect_leaks=0";
   }
   if (!sanitizer.empty()) result.push_back(sanitizer);
