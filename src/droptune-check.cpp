@@ -30,19 +30,10 @@ int main(int argc, char** argv) {
   using droptune::CheckInvocation;
   const CheckInvocation invocation =
       CheckInvocation::parse(std::vector<std::string>(argv + 1, argv + argc));
-  switch (invocation.action) {
-    case CheckInvocation::Action::kHelp:
-      std::cout << CheckInvocation::help();
-      return 0;
-    case CheckInvocation::Action::kVersion:
-      std::cout << "droptune-check " DROPTUNE_VERSION "\n";
-      return 0;
-    case CheckInvocation::Action::kUsageError:
-      std::cerr << "droptune-check: " << invocation.error
-                << "\nTry 'droptune-check --help' for more information.\n";
-      return 2;
-    case CheckInvocation::Action::kRun:
-      break;
+  if (const auto answered = droptune::answerBeforeRunning(invocation.action, "droptune-check",
+                                                          CheckInvocation::help(), invocation.error,
+                                                          std::cout, std::cerr)) {
+    return *answered;
   }
   droptune::posix::StandardDescriptors standard;
   droptune::posix::PosixFileSystem files;

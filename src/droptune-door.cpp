@@ -20,19 +20,10 @@ int main(int argc, char** argv) {
   using droptune::DoorInvocation;
   const DoorInvocation invocation =
       DoorInvocation::parse(std::vector<std::string>(argv + 1, argv + argc));
-  switch (invocation.action) {
-    case DoorInvocation::Action::kHelp:
-      std::cout << DoorInvocation::help();
-      return 0;
-    case DoorInvocation::Action::kVersion:
-      std::cout << "droptune-door " DROPTUNE_VERSION "\n";
-      return 0;
-    case DoorInvocation::Action::kUsageError:
-      std::cerr << "droptune-door: " << invocation.error
-                << "\nTry 'droptune-door --help' for more information.\n";
-      return 2;
-    case DoorInvocation::Action::kRun:
-      break;
+  if (const auto answered =
+          droptune::answerBeforeRunning(invocation.action, "droptune-door", DoorInvocation::help(),
+                                        invocation.error, std::cout, std::cerr)) {
+    return *answered;
   }
   // Before any file is opened; the door gets the descriptors as they are then.
   droptune::posix::StandardDescriptors standard;

@@ -8,19 +8,9 @@ CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments
   const ParsedArguments parsed =
       parseArguments(arguments, {{"rules", true}, {"help", false}, {"version", false}});
   CheckInvocation invocation;
-  if (!parsed.error.empty()) {
-    invocation.action = Action::kUsageError;
-    invocation.error = parsed.error;
-    return invocation;
-  }
-  if (parsed.has("help")) {
-    invocation.action = Action::kHelp;
-    return invocation;
-  }
-  if (parsed.has("version")) {
-    invocation.action = Action::kVersion;
-    return invocation;
-  }
+  invocation.action = parsed.action();
+  invocation.error = parsed.error;
+  if (invocation.action != CommandAction::kRun) return invocation;
   invocation.rules = parsed.value("rules");
   std::vector<std::string> words = parsed.operands;
   words.insert(words.end(), parsed.afterSeparator.begin(), parsed.afterSeparator.end());

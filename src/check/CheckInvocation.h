@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "companion/ArgumentParser.h"
+
 namespace droptune {
 
 struct CheckInvocation {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
-
-  Action action = Action::kRun;
+  CommandAction action = CommandAction::kRun;
   std::string error;  // for kUsageError
   std::string rules;  // "" for DOORSYS.CFG in the current directory
   std::string path;   // as droptune's command tail: "" for DOOR.SYS

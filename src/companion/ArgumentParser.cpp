@@ -1,5 +1,7 @@
 #include "companion/ArgumentParser.h"
 
+#include <ostream>
+
 namespace droptune {
 namespace {
 
@@ -27,6 +29,32 @@ std::string ParsedArguments::value(std::string_view name) const {
     if (option.first == name) found = option.second;
   }
   return found;
+}
+
+CommandAction ParsedArguments::action() const {
+  if (!error.empty()) return CommandAction::kUsageError;
+  if (has("help")) return CommandAction::kHelp;
+  if (has("version")) return CommandAction::kVersion;
+  return CommandAction::kRun;
+}
+
+std::optional<int> answerBeforeRunning(CommandAction action, std::string_view command,
+                                       const char* help, const std::string& error,
+                                       std::ostream& out, std::ostream& err) {
+  switch (action) {
+    case CommandAction::kHelp:
+      out << help;
+      return 0;
+    case CommandAction::kVersion:
+      out << command << " " DROPTUNE_VERSION "\n";
+      return 0;
+    case CommandAction::kUsageError:
+      err << command << ": " << error << "\nTry '" << command << " --help' for more information.\n";
+      return 2;
+    case CommandAction::kRun:
+      break;
+  }
+  return std::nullopt;
 }
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments,

@@ -9,7 +9,7 @@ namespace {
 
 DoorInvocation usageError(std::string error) {
   DoorInvocation invocation;
-  invocation.action = DoorInvocation::Action::kUsageError;
+  invocation.action = CommandAction::kUsageError;
   invocation.error = std::move(error);
   return invocation;
 }
@@ -22,14 +22,8 @@ DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) 
       {{"rules", true}, {"log", true}, {"keep-going", false}, {"help", false}, {"version", false}});
   if (!parsed.error.empty()) return usageError(parsed.error);
   DoorInvocation invocation;
-  if (parsed.has("help")) {
-    invocation.action = Action::kHelp;
-    return invocation;
-  }
-  if (parsed.has("version")) {
-    invocation.action = Action::kVersion;
-    return invocation;
-  }
+  invocation.action = parsed.action();
+  if (invocation.action != CommandAction::kRun) return invocation;
   if (parsed.operands.empty()) return usageError("no drop file given");
   if (parsed.operands.size() > 1) {
     return usageError("one drop file only, then '--' and the door: '" + parsed.operands[1] +

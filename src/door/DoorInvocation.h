@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "companion/ArgumentParser.h"
+
 namespace droptune {
 
 struct DoorInvocation {
-  enum class Action { kRun, kHelp, kVersion, kUsageError };
-
-  Action action = Action::kRun;
+  CommandAction action = CommandAction::kRun;
   std::string error;  // for kUsageError
   std::string rules;  // "" for DOORSYS.CFG in the current directory
   std::string log;    // "" for standard error
