@@ -124,10 +124,14 @@ tally_check "Ctrl+C at the console under Wine" ctrl_c_at_the_console
 # any file, so the run goes as "nobody", in a prefix of its own. (As root
 # the program's own check gives the same 75; the unit suite covers that.)
 read_only_as_an_ordinary_user() {
-  local scratch status=0 exe=$PWD/$build/src/droptune.exe
+  local scratch status=0 exe
   scratch=$(mktemp -d)
   chmod 755 "$scratch"
   mkdir "$scratch/node" "$scratch/prefix"
+  # A copy, since the checkout may lie where nobody may enter.
+  exe=$scratch/droptune.exe
+  cp "$build/src/droptune.exe" "$exe"
+  chmod 755 "$exe"
   cp examples/node/DOOR.SYS examples/node/DOORSYS.CFG "$scratch/node/"
   chmod 444 "$scratch/node/DOOR.SYS"
   chmod 777 "$scratch/node"
