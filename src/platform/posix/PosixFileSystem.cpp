@@ -50,6 +50,13 @@ int failure(const std::string& path) {
 
 int lastError() { return errorNumberFor(errno); }
 
+IoResult readFile(int fd, std::uint64_t offset, char* buffer, std::size_t size) {
+  const ssize_t count =
+      retrying([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
+  if (count < 0) return {0, lastError()};
+  return {static_cast<std::size_t>(count), 0};
+}
+
 // The refusal of a call on a file just opened, which is closed again.
 OpenResult closedAfter(int fd) {
   const int number = lastError();
@@ -79,6 +86,7 @@ FileStatus statusFrom(const struct stat& st) {
 // Opened non-blocking, so a FIFO in the file's place cannot hang the run;
 // blocking again once open. A directory is refused as it would be on DOS.
 OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
+  readAhead_.forget();
   const int fd = retrying(
       [&] { return ::open(hostPath(path).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (fd < 0) return {-1, failure(path)};
@@ -93,6 +101,8 @@ OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
   if (retrying([&] { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) < 0) {
     return closedAfter(fd);
   }
+  // Only a plain file reads the same however its reads are cut.
+  if (flags == O_RDONLY && S_ISREG(st.st_mode)) readAhead_.follow(fd);
   return {fd, 0};
 }
 
@@ -105,6 +115,7 @@ OpenResult PosixFileSystem::openForWriting(const std::string& path) {
 }
 
 OpenResult PosixFileSystem::createFile(const std::string& path) {
+  readAhead_.forget();
   const int fd = retrying([&] {
     return ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   });
@@ -113,6 +124,7 @@ OpenResult PosixFileSystem::createFile(const std::string& path) {
 }
 
 OpenResult PosixFileSystem::createExclusive(const std::string& path) {
+  readAhead_.forget();
   const int fd = retrying([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
   });
@@ -124,6 +136,7 @@ OpenResult PosixFileSystem::createExclusive(const std::string& path) {
 // leaves nothing behind. It is named through /proc, so without /proc it is
 // not made at all.
 OpenResult PosixFileSystem::createUnnamed(const std::string& directory) {
+  readAhead_.forget();
   if (retrying([] { return ::access("/proc/self/fd", X_OK); }) != 0) return {-1, lastError()};
   const int fd = retrying(
       [&] { return ::open(hostPath(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
@@ -132,6 +145,7 @@ OpenResult PosixFileSystem::createUnnamed(const std::string& directory) {
 }
 
 int PosixFileSystem::giveName(FileHandle handle, const std::string& path) {
+  readAhead_.forget();
   const std::string self = "/proc/self/fd/" + std::to_string(handle);
   const int linked = retrying(
       [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); });
@@ -140,13 +154,14 @@ int PosixFileSystem::giveName(FileHandle handle, const std::string& path) {
 
 IoResult PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                                  std::size_t size) {
-  const ssize_t count =
-      retrying([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
-  if (count < 0) return {0, lastError()};
-  return {static_cast<std::size_t>(count), 0};
+  if (!readAhead_.follows(handle, size)) return readFile(handle, offset, buffer, size);
+  if (readAhead_.holds(offset, size)) return readAhead_.copy(offset, buffer, size);
+  const IoResult read = readFile(handle, offset, readAhead_.space(), ReadAhead::kSpan);
+  return readAhead_.filled(offset, read, buffer, size);
 }
 
 IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
+  readAhead_.forget();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t count =
@@ -159,6 +174,7 @@ IoResult PosixFileSystem::write(FileHandle handle, std::string_view bytes) {
 }
 
 IoResult PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) {
+  readAhead_.forget();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t count = retrying([&] {
@@ -173,6 +189,7 @@ IoResult PosixFileSystem::writeAt(FileHandle handle, std::uint64_t offset, std::
 }
 
 int PosixFileSystem::setLength(FileHandle handle, std::uint64_t size) {
+  readAhead_.forget();
   const int cut = retrying([&] { return ::ftruncate(handle, static_cast<off_t>(size)); });
   return cut == 0 ? 0 : lastError();
 }
@@ -242,6 +259,7 @@ int PosixFileSystem::copyAccess(const std::string& from, FileHandle handle) {
 }
 
 int PosixFileSystem::close(FileHandle handle) {
+  readAhead_.release(handle);
   // Retrying close after EINTR could close another file; it counts as closed.
   return ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
 }
@@ -328,6 +346,7 @@ int PosixFileSystem::listDirectory(const std::string& path, std::vector<Director
 }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  readAhead_.forget();
   return retrying([&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : failure(to);
 }
 
@@ -347,6 +366,7 @@ int PosixFileSystem::flushDirectory(const std::string& directory) {
 }
 
 int PosixFileSystem::remove(const std::string& path) {
+  readAhead_.forget();
   return retrying([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : failure(path);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/posix/ReadAhead.h"
 
 namespace droptune::posix {
 
@@ -38,6 +39,7 @@ class PosixFileSystem : public FileSystem {
  private:
   OpenResult openExisting(const std::string& path, int flags);
 
+  ReadAhead readAhead_;
   unsigned counter_ = 0;
 };
 

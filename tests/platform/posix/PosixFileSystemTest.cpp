@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/ErrorNumber.h"
 #include "support/TempDirectory.h"
@@ -38,6 +40,60 @@ TEST_F(PosixFileSystemTest, ReadsWritesAndCutsRealFiles) {
   EXPECT_EQ(buffer[0], 'a');
   EXPECT_EQ(files.readAt(r.handle, 2, buffer, sizeof buffer).count, 0u);
   files.close(r.handle);
+}
+
+// Small reads are served from a larger one; nothing of that may show.
+std::string readInSteps(PosixFileSystem& files, FileHandle handle, std::uint64_t from,
+                        std::size_t step) {
+  std::string text;
+  std::vector<char> buffer(step);
+  for (;;) {
+    const IoResult read = files.readAt(handle, from + text.size(), buffer.data(), step);
+    EXPECT_EQ(read.error, 0);
+    if (read.count == 0 || read.error != 0) return text;
+    text.append(buffer.data(), read.count);
+  }
+}
+
+TEST_F(PosixFileSystemTest, SmallReadsGiveTheFileAsItIsNow) {
+  std::string content(200000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  dir.write("BIG", content);
+  OpenResult w = files.openForWriting(dir.file("BIG"));
+  ASSERT_EQ(w.error, 0);
+  OpenResult r = files.openForReading(dir.file("BIG"));
+  ASSERT_EQ(r.error, 0);
+  for (std::size_t step : {128u, 100u, 4096u, 70000u}) {
+    EXPECT_EQ(readInSteps(files, r.handle, 0, step), content) << step;
+  }
+  EXPECT_EQ(readInSteps(files, r.handle, 65500, 128), content.substr(65500));
+
+  // Changed through another handle: the next read sees the change.
+  char first[128];
+  ASSERT_EQ(files.readAt(r.handle, 0, first, sizeof first).count, sizeof first);
+  ASSERT_EQ(files.writeAt(w.handle, 130, "CHANGED").count, 7u);
+  ASSERT_EQ(files.setLength(w.handle, 1000), 0);
+  files.close(w.handle);
+  EXPECT_EQ(readInSteps(files, r.handle, 0, 128),
+            content.substr(0, 130) + "CHANGED" + content.substr(137, 1000 - 137));
+  files.close(r.handle);
+}
+
+TEST_F(PosixFileSystemTest, SmallReadsSeeAFileGrowAndAHandleReused) {
+  dir.write("A", "first");
+  dir.write("B", "second file");
+  OpenResult a = files.openForReading(dir.file("A"));
+  ASSERT_EQ(a.error, 0);
+  EXPECT_EQ(readInSteps(files, a.handle, 0, 128), "first");
+  dir.write("A", "first, and more");  // grown by another process
+  EXPECT_EQ(readInSteps(files, a.handle, 5, 128), ", and more");
+  files.close(a.handle);
+
+  OpenResult b = files.openForReading(dir.file("B"));
+  ASSERT_EQ(b.error, 0);
+  EXPECT_EQ(b.handle, a.handle);  // the number comes back for another file
+  EXPECT_EQ(readInSteps(files, b.handle, 0, 128), "second file");
+  files.close(b.handle);
 }
 
 TEST_F(PosixFileSystemTest, RefusalsMapToTheProgramsNumbers) {
