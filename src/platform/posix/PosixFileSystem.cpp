@@ -86,7 +86,6 @@ FileStatus statusFrom(const struct stat& st) {
 // Opened non-blocking, so a FIFO in the file's place cannot hang the run;
 // blocking again once open. A directory is refused as it would be on DOS.
 OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
-  readAhead_.forget();
   const int fd = retrying(
       [&] { return ::open(hostPath(path).c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (fd < 0) return {-1, failure(path)};
@@ -115,7 +114,6 @@ OpenResult PosixFileSystem::openForWriting(const std::string& path) {
 }
 
 OpenResult PosixFileSystem::createFile(const std::string& path) {
-  readAhead_.forget();
   const int fd = retrying([&] {
     return ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   });
@@ -124,7 +122,6 @@ OpenResult PosixFileSystem::createFile(const std::string& path) {
 }
 
 OpenResult PosixFileSystem::createExclusive(const std::string& path) {
-  readAhead_.forget();
   const int fd = retrying([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
   });
@@ -136,7 +133,6 @@ OpenResult PosixFileSystem::createExclusive(const std::string& path) {
 // leaves nothing behind. It is named through /proc, so without /proc it is
 // not made at all.
 OpenResult PosixFileSystem::createUnnamed(const std::string& directory) {
-  readAhead_.forget();
   if (retrying([] { return ::access("/proc/self/fd", X_OK); }) != 0) return {-1, lastError()};
   const int fd = retrying(
       [&] { return ::open(hostPath(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
@@ -145,7 +141,6 @@ OpenResult PosixFileSystem::createUnnamed(const std::string& directory) {
 }
 
 int PosixFileSystem::giveName(FileHandle handle, const std::string& path) {
-  readAhead_.forget();
   const std::string self = "/proc/self/fd/" + std::to_string(handle);
   const int linked = retrying(
       [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); });
@@ -346,7 +341,6 @@ int PosixFileSystem::listDirectory(const std::string& path, std::vector<Director
 }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  readAhead_.forget();
   return retrying([&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : failure(to);
 }
 
@@ -366,7 +360,6 @@ int PosixFileSystem::flushDirectory(const std::string& directory) {
 }
 
 int PosixFileSystem::remove(const std::string& path) {
-  readAhead_.forget();
   return retrying([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : failure(path);
 }
 
