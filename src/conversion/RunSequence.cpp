@@ -13,6 +13,7 @@
 #include "conversion/DropFileTable.h"
 #include "conversion/FailureCause.h"
 #include "conversion/RuleFile.h"
+#include "conversion/TailAnswer.h"
 #include "platform/ByteSink.h"
 #include "textfile/FileLock.h"
 #include "textfile/FileName.h"
@@ -100,6 +101,11 @@ RunSequence::RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& co
 int RunSequence::run(const std::string& commandTail) { return run(CommandTail{commandTail}); }
 
 int RunSequence::run(const CommandTail& commandTail) {
+  // Asked for its usage or version, droptune leaves the screen alone.
+  if (const auto answer = tailAnswer(commandTail)) {
+    console_.write(*answer);
+    return 0;
+  }
   try {
     return runSteps(commandTail);
   } catch (const RunError& failure) {

@@ -30,7 +30,9 @@ class RunSequence {
               TextScreen& screen, Line ruleFile = RuleFile::kFileName);
 
   // Runs once on the command tail. Returns the exit status: 0 after a
-  // rewrite, 53 when the drop file is missing, else the error number.
+  // rewrite, 53 when the drop file is missing, else the error number. A
+  // tail of exactly "--help" or "--version" is answered on `console`
+  // instead, with 0, and the screen is not touched.
   int run(const std::string& commandTail);
   // The same for a host whose tail may not be expressible in CP437: such a
   // tail is refused with 64 before anything is opened.

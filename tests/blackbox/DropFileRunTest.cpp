@@ -137,6 +137,28 @@ TEST_F(DropFileRunTest, FailuresReportOnStandardErrorAndLeaveTheDropFile) {
   }
 }
 
+// Even on a terminal: a sysop asking for help gets text, not a screen.
+TEST_F(DropFileRunTest, HelpAndVersionAnswerOnStandardOutputAndDrawNothing) {
+  const ChildResult companion = runProgram(checkBinary(), {.arguments = {"--version"}});
+  const std::string version = companion.out.substr(companion.out.find(' '));
+  const struct {
+    const char* argument;
+    std::string out;
+  } cases[] = {{"--help", "Usage: droptune [PATH]\n"}, {"--version", "droptune" + version}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const ChildResult result =
+        runDroptune({.directory = node.path(), .arguments = {c.argument}, .terminal = true});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.terminal, "") << "the screen was taken over";
+  }
+  const ChildResult path = run({"--help", "me"});
+  EXPECT_EQ(path.exitStatus, 53);
+  EXPECT_EQ(path.err, "Can't find DOOR.SYS in --help me... Terminating..\n");
+}
+
 TEST_F(DropFileRunTest, ReadOnlyDropFileIsReadThenRefusedWith75) {
   const std::string gap = joinLines(gapLines());
   node.write("DOOR.SYS", gap);

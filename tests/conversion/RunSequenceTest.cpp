@@ -317,6 +317,56 @@ TEST_F(RunSequenceTest, ATailTheHostCouldNotGiveInCp437IsRefusedBeforeAnyLookup)
   EXPECT_TRUE(run.files.history().empty()) << "nothing looked up or opened";
 }
 
+// Only the exact requests are answered; anything else is a drop file's path.
+TEST_F(RunSequenceTest, HelpAndVersionAreAnsweredWithoutTheScreen) {
+  struct Case {
+    CommandTail tail;
+    const char* starts;  // the answer's start; nullptr: taken as a path
+  } cases[] = {
+      {{"--help"}, "Usage: droptune [PATH]\n"},
+      {{"--version"}, "droptune "},
+      {{"/?", true, true}, "Usage: droptune [PATH]\n"},
+      {{"--help", true, true}, "Usage: droptune [PATH]\n"},
+      {{"/?"}, nullptr},
+      {{"-h"}, nullptr},
+      {{" --help"}, nullptr},
+      {{"--help "}, nullptr},
+      {{"--HELP"}, nullptr},
+      {{"--version --help"}, nullptr},
+      {{"--help", false}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail.text);
+    InMemoryRun fresh;
+    const int status = fresh.run(c.tail);
+    if (c.starts == nullptr) {
+      EXPECT_NE(status, 0);
+      EXPECT_EQ(fresh.display.takeOvers(), 1);
+      continue;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fresh.console.bytes().rfind(c.starts, 0), 0u) << fresh.console.bytes();
+    EXPECT_EQ(fresh.console.bytes().back(), '\n');
+    EXPECT_EQ(fresh.console.bytes().find('\x1b'), std::string::npos) << "no banner";
+    EXPECT_EQ(fresh.errors.bytes(), "");
+    EXPECT_EQ(fresh.display.takeOvers(), 0);
+    EXPECT_TRUE(fresh.display.batches().empty());
+    EXPECT_TRUE(fresh.files.history().empty());
+  }
+  InMemoryRun version;
+  version.run("--version");
+  const std::string line = version.console.bytes();
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
+  EXPECT_NE(line.find_first_of("0123456789"), std::string::npos) << line;
+}
+
+TEST_F(RunSequenceTest, ADropFileNamedLikeAnOptionIsStillFound) {
+  run.files.addFile("-H", drop);
+  run.files.addFile("DOORSYS.CFG", "");
+  EXPECT_EQ(run.run("-h"), 0);
+  EXPECT_EQ(run.files.contents("-H"), rewrittenWithoutRules(gapLines()));
+}
+
 TEST_F(RunSequenceTest, DiskFullWhileWritingKeepsTheOldDropFile) {
   node();
   run.files.failNth(Op::kWrite, 1, error::kDiskFull);

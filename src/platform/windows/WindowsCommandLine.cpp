@@ -24,7 +24,9 @@ CommandTail commandTailOf(std::wstring_view commandLine) {
 
 CommandTail processCommandTail() {
   const wchar_t* line = ::GetCommandLineW();
-  return commandTailOf(line != nullptr ? std::wstring_view(line) : std::wstring_view());
+  CommandTail tail = commandTailOf(line != nullptr ? std::wstring_view(line) : std::wstring_view());
+  tail.slashAsksForHelp = true;
+  return tail;
 }
 
 }  // namespace droptune::windows
