@@ -120,6 +120,17 @@ void TextScreen::newLine() {
   finish(changes);
 }
 
+void TextScreen::endLine() {
+  if (!wrapPending_ && cursorColumn_ == 1) return;
+  Changes* changes = startBatch();
+  if (wrapPending_) {
+    takePendingWrap(changes);
+  } else {
+    advanceLine(changes);
+  }
+  finish(changes);
+}
+
 int TextScreen::cursorColumn() const { return cursorColumn_; }
 
 void TextScreen::pause(double seconds) {

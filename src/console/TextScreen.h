@@ -38,6 +38,9 @@ class TextScreen {
   // Writes a non-empty item at the cursor, with the fit rule unless skipped.
   void putText(std::string_view item, bool skipFit = false);
   void newLine();
+  // One line end unless the cursor is at the start of a line already: a
+  // pending wrap is taken, a cursor past column 1 goes to the next row.
+  void endLine();
   // 1..80; 1 while a wrap is pending.
   int cursorColumn() const;
   // Waits `seconds` (0..86400, else raises 5) counted in timer ticks; what

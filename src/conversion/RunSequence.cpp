@@ -138,7 +138,7 @@ int RunSequence::runSteps(const CommandTail& commandTail) {
   }
   convert(path, progress);
   progress.done();
-  screen_.release();
+  endScreen();
   return 0;
 }
 
@@ -177,7 +177,7 @@ void RunSequence::convert(const Line& path, Progress& progress) {
 
 int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& progress) {
   progress.message(pieces);
-  screen_.release();
+  endScreen();
   if (!screen_.attached()) {
     std::string text;
     for (const Line& piece : pieces) text += piece;
@@ -192,13 +192,18 @@ int RunSequence::reportRunError(const RunError& failure) {
   screen_.setColors(7, 0);
   screen_.newLine();
   for (const std::string& item : items) screen_.putText(item, true);
-  screen_.release();
-  if (!screen_.attached()) {
-    // The number and place mean little in a log, so the cause follows.
-    errors_.write(plainLine(items[0] + items[1] + items[2] + items[3]));
-    errors_.write(plainLine("droptune: " + failureCause(failure)));
-  }
+  endScreen();
+  if (!screen_.attached()) errors_.write(plainLine(items[0] + items[1] + items[2] + items[3]));
+  // The number and place mean little to a sysop or in a log, so the cause
+  // follows, on a terminal below the released screen.
+  errors_.write(plainLine("droptune: " + failureCause(failure)));
   return failure.number();
+}
+
+// The shell's prompt, or the cause line, must not start inside the report.
+void RunSequence::endScreen() {
+  screen_.endLine();
+  screen_.release();
 }
 
 }  // namespace droptune

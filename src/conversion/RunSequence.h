@@ -22,8 +22,8 @@ class TextScreen;
 class RunSequence {
  public:
   // `console` is standard output (the console device); `errors` receives the
-  // message, or the report and its cause, as plain lines when no terminal is
-  // attached.
+  // message, or the report, as plain lines when no terminal is attached, and
+  // a report's cause in plain words in either case.
   // `interrupts` guards the replacement of the drop file. `ruleFile` is
   // DOORSYS.CFG for droptune; a companion command may name another.
   RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console, ByteSink& errors,
@@ -43,6 +43,7 @@ class RunSequence {
   void convert(const Line& path, Progress& progress);
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
   int reportRunError(const RunError& failure);
+  void endScreen();
 
   FileSystem& files_;
   Interrupts& interrupts_;

@@ -166,10 +166,20 @@ TEST_F(TerminalRunTest, RunErrorReportOnTheNextRowInLightGreyOnBlack) {
     EXPECT_EQ(screen.cell(20, column).shownForeground(), 7) << column;
     EXPECT_EQ(screen.cell(20, column).shownBackground(), 0) << column;
   }
-  EXPECT_EQ(screen.cursorRow(), 20);
-  EXPECT_EQ(screen.cursorColumn(), static_cast<int>(digits) + 1);
+  // The cause in plain words, on standard error below the released screen.
+  EXPECT_EQ(screen.rowText(21).substr(0, 36), "droptune: DOORSYS.CFG: no such file ");
+  EXPECT_EQ(screen.cursorRow(), 22);
+  EXPECT_EQ(screen.cursorColumn(), 1);
   EXPECT_TRUE(screen.cursorVisible());
   EXPECT_EQ(directory_.read("DOOR.SYS"), dropFile());
+
+  // With standard error elsewhere the run still ends at the start of a row.
+  const TmuxScreen quiet = run("\"$DROPTUNE\" 2>err");
+  ASSERT_TRUE(quiet.finished());
+  EXPECT_EQ(quiet.rowText(20).substr(0, expected.size()), expected);
+  EXPECT_EQ(quiet.cursorRow(), 21);
+  EXPECT_EQ(quiet.cursorColumn(), 1);
+  EXPECT_EQ(directory_.read("err"), "droptune: DOORSYS.CFG: no such file\n");
 }
 
 TEST_F(TerminalRunTest, MarksPastRow25ScrollTheWholeScreen) {

@@ -234,6 +234,7 @@ TEST_F(TextScreenTest, PendingWrapAtRow25Column80WaitsForTheNextOutput) {
       {"putText of a full row", [](TextScreen& s) { s.putText(std::string(80, 'r')); }, 1, 24, 25,
        1},
       {"newLine", [](TextScreen& s) { s.newLine(); }, 2, 23, 25, 1},
+      {"endLine", [](TextScreen& s) { s.endLine(); }, 1, 24, 25, 1},
       {"moveTo", [](TextScreen& s) { s.moveTo(3, 4); }, 0, 25, 3, 4},
       {"moveTo then putText",
        [](TextScreen& s) {
@@ -331,6 +332,28 @@ TEST_F(TextScreenTest, NewLineGoesToColumn1OfNextRowWithoutWriting) {
   EXPECT_EQ(screen_.cursorRow(), 25);
   EXPECT_EQ(display_.scrolls(), 1);
   expectDisplayMatchesModel();
+}
+
+TEST_F(TextScreenTest, EndLineLeavesACursorAtTheStartOfALineAlone) {
+  const struct {
+    int row, column;
+    int scrolls, cursorRow;
+  } cases[] = {{4, 33, 0, 5}, {4, 1, 0, 4}, {25, 80, 1, 25}, {25, 1, 0, 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    RecordingDisplay display;
+    TextScreen screen(display, clock_);
+    screen.takeOver();
+    screen.moveTo(c.row, c.column);
+    const std::size_t batches = display.batches().size();
+    screen.endLine();
+    EXPECT_EQ(display.batches().size(), batches + (c.column == 1 ? 0 : 1));
+    EXPECT_EQ(display.scrolls(), c.scrolls);
+    EXPECT_EQ(screen.cursorRow(), c.cursorRow);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_EQ(display.cursorRow(), c.cursorRow);
+    EXPECT_EQ(display.cursorColumn(), 1);
+  }
 }
 
 TEST_F(TextScreenTest, MoveToOutsideTheScreenRaises5AndKeepsTheCursor) {

@@ -175,14 +175,33 @@ TEST_F(RunSequenceTest, EachKindOfFailureSaysWhatFailed) {
   }
 }
 
+// The report itself ends without a line end; the run's end then gives one,
+// so the cause line on standard error (and the shell's prompt) starts below.
 TEST_F(RunSequenceTest, RunErrorIsReportedOnTheNextRowInLightGrey) {
   run.files.addFile("DOOR.SYS", drop);
   EXPECT_EQ(run.run(), error::kFileNotFound);  // no rule file
   EXPECT_EQ(run.display.rowText(20).substr(0, 23), "Error 53 at pgm-ctr: 12");
   EXPECT_EQ(run.display.attributeAt(20, 1), 0x07);
-  EXPECT_EQ(run.display.cursorRow(), 20);
-  EXPECT_EQ(run.display.cursorColumn(), 24);
+  DisplayChange lineEnd;
+  lineEnd.row = 21;
+  EXPECT_EQ(run.display.batches().back(), std::vector<DisplayChange>{lineEnd});
+  EXPECT_EQ(run.display.cursorRow(), 21);
+  EXPECT_EQ(run.display.cursorColumn(), 1);
   EXPECT_TRUE(run.display.cursorVisible());
+  EXPECT_EQ(run.errors.bytes(), "droptune: DOORSYS.CFG: no such file\n");
+}
+
+// A report on the bottom row: the line end scrolls it up one row.
+TEST_F(RunSequenceTest, AReportOnTheBottomRowIsFollowedByOneScroll) {
+  std::string rules;
+  for (int i = 0; i < 600; ++i) rules += "\r\n\r\n\r\n";  // a progress block each
+  run.files.addFile("DOOR.SYS", drop);
+  run.files.addFile("DOORSYS.CFG", rules + "60\r\n*\r\nx\r\n");
+  EXPECT_EQ(run.run(), error::kBadIndex);
+  EXPECT_EQ(run.display.rowText(24).substr(0, 20), "Error 9 at pgm-ctr: ");
+  EXPECT_EQ(run.display.rowText(25), std::string(80, ' '));
+  EXPECT_EQ(run.display.cursorRow(), 25);
+  EXPECT_EQ(run.display.cursorColumn(), 1);
 }
 
 TEST_F(RunSequenceTest, FailuresBeforeTheNewFileIsCompleteLeaveTheDropFileAlone) {
