@@ -184,6 +184,24 @@ TEST_P(InterruptTest, ASignalTheCallerIgnoresStaysIgnored) {
   }
 }
 
+// A signal the caller blocked and left pending is the caller's business: the
+// run ends as if it had not come and leaves it blocked and pending for the
+// program it hands over to.
+TEST_P(InterruptTest, ASignalTheCallerBlockedStaysBlockedAndPending) {
+  for (int signalNumber : {SIGUSR1, SIGTERM}) {
+    SCOPED_TRACE("signal " + std::to_string(signalNumber));
+    Node node(GetParam());
+    ChildOptions options = node.options();
+    options.pendingSignals = {signalNumber};
+    const ChildResult result = ChildProcess(options).wait();
+    if (result.exitStatus == ChildProcess::kExecRefused || result.exitStatus == 126) {
+      GTEST_SKIP() << "nobody cannot run the program here";
+    }
+    EXPECT_EQ(result.exitStatus, 0) << "signal " << result.signal << " " << result.err;
+    EXPECT_TRUE(node.directory.read("DOOR.SYS") == after_) << "the drop file is not the new one";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Replacement, InterruptTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "InPlace" : "TemporaryFile"; });
 

@@ -78,9 +78,11 @@ void setSignals(const ChildOptions& options) {
     sigaction(number, &action, nullptr);
   action.sa_handler = SIG_IGN;
   for (int number : options.ignoredSignals) sigaction(number, &action, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int number : options.pendingSignals) sigaddset(&blocked, number);
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
+  for (int number : options.pendingSignals) raise(number);
 }
 
 [[noreturn]] void becomeChild(const ChildOptions& options, Launch& launch, int outFd, int errFd,

@@ -18,14 +18,15 @@ struct ChildOptions {
   std::string directory = {};                 // working directory
   std::vector<std::string> arguments = {};    // after the program name
   std::vector<std::string> environment = {};  // extra NAME=VALUE entries
-  int user = -1;                         // uid and gid to run as; -1 keeps ours
-  bool terminal = false;                 // an 80 x 25 pseudo-terminal to draw on
-  bool terminalStopped = false;          // ... stopped with Ctrl-S (XOFF) from the start
-  long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, -1 for none
-  long addressSpaceLimit = -1;           // RLIMIT_AS in bytes, -1 for none
-  bool traced = false;                   // stopped at each system call, see traceOpens
-  bool outputReaderGone = false;         // standard output a pipe nobody reads
+  int user = -1;                              // uid and gid to run as; -1 keeps ours
+  bool terminal = false;                      // an 80 x 25 pseudo-terminal to draw on
+  bool terminalStopped = false;               // ... stopped with Ctrl-S (XOFF) from the start
+  long fileSizeLimit = -1;                    // RLIMIT_FSIZE in bytes, -1 for none
+  long addressSpaceLimit = -1;                // RLIMIT_AS in bytes, -1 for none
+  bool traced = false;                        // stopped at each system call, see traceOpens
+  bool outputReaderGone = false;              // standard output a pipe nobody reads
   std::vector<int> ignoredSignals = {};       // ignored from the start, as nohup does
+  std::vector<int> pendingSignals = {};       // blocked and already sent when it starts
   std::vector<std::string> wrapper = {};      // a command that runs the program (a tracer)
 };
 

@@ -79,11 +79,11 @@ void onSignal(int signalNumber, siginfo_t* info, void*) {
   _exit(128 + signalNumber);
 }
 
-void changeMask(int how) {
+sigset_t handledSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int i = 0; i < handledCount; ++i) sigaddset(&set, handled[i]);
-  sigprocmask(how, &set, nullptr);
+  return set;
 }
 
 }  // namespace
@@ -141,8 +141,14 @@ void SignalGuard::watchTemporary(const std::string& path) {
   activePath.store(next);
 }
 
-void SignalGuard::hold() { changeMask(SIG_BLOCK); }
+void SignalGuard::hold() {
+  const sigset_t set = handledSet();
+  sigprocmask(SIG_BLOCK, &set, &callerMask_);
+}
 
-void SignalGuard::allow() { changeMask(SIG_UNBLOCK); }
+// Mended: allow unblocked every handled signal, so one the caller had blocked
+// and left pending ended the run, and a door started next inherited the
+// changed mask. The mask found by hold comes back exactly.
+void SignalGuard::allow() { sigprocmask(SIG_SETMASK, &callerMask_, nullptr); }
 
 }  // namespace droptune::posix

@@ -10,6 +10,8 @@
 // the guard lives, a file-size limit makes a write fail (a full disk, error
 // 61) instead of killing the process with SIGXFSZ, and a closed pipe makes a
 // write fail instead of killing it with SIGPIPE.
+#include <signal.h>
+
 #include <string>
 
 #include "platform/Interrupts.h"
@@ -27,6 +29,9 @@ class SignalGuard : public Interrupts {
   void allow() override;
   void watchTemporary(const std::string& path) override;
   void watchTerminal(TerminalHandle terminal, std::string_view restore) override;
+
+ private:
+  sigset_t callerMask_{};  // as hold found it
 };
 
 }  // namespace droptune::posix
