@@ -9,7 +9,13 @@
 #   tally_check NAME COMMAND...  the same without the heading, for small checks
 #   tally_ctest DIR [ARGS...]    runs ctest in DIR and counts each of its tests
 #   tally_add PASSED FAILED [SKIPPED]
+#   tally_skip NAME REASON       counts one check as skipped, and why
 #   tally_at_exit COMMAND        runs COMMAND when the script exits, before the line
+#
+# The line names the reasons for the skipped checks with how many each held
+# back, for example "350 passed, 0 failed, 4 skipped (tmux is not available:
+# 3; strace cannot trace here: 1)"; the lines above it name each skipped
+# check. A reason is the message a test gave when it skipped itself.
 #
 # A step that adds counts of its own (ctest, or a script that sources this
 # file) is counted by them; any other step counts as one check, passed when it
@@ -32,6 +38,47 @@ _tally_cleanups=()
 tally_add() {
   echo "$1 $2 ${3:-0}" >>"$DROPTUNE_TALLY"
   if [ "$2" -gt 0 ]; then _tally_failed_here=1; fi
+}
+
+# Why checks were skipped: "REASON<TAB>NAME" lines beside the tally.
+_tally_reasons() { echo "$DROPTUNE_TALLY.skipped"; }
+
+tally_skip() {
+  printf '%s\t%s\n' "${2:-no reason given}" "$1" >>"$(_tally_reasons)"
+  tally_add 0 0 1
+}
+
+# The skipped test cases of a ctest JUnit report as "REASON<TAB>NAME" lines:
+# the reason is what GoogleTest printed after "Skipped", else what ctest said.
+tally_junit_skips() {
+  awk '
+    function plain(text) {
+      gsub(/&lt;/, "<", text); gsub(/&gt;/, ">", text); gsub(/&quot;/, "\"", text)
+      gsub(/&apos;/, "\047", text); gsub(/&amp;/, "\\&", text)
+      return text
+    }
+    /<testcase / {
+      name = ""; reason = ""; next_is_reason = 0
+      skipped = ($0 ~ /status="(notrun|disabled)"/)
+      if (match($0, /name="[^"]*"/)) name = substr($0, RSTART + 6, RLENGTH - 7)
+      if ($0 ~ /status="disabled"/) reason = "disabled"
+      next
+    }
+    skipped && next_is_reason {
+      reason = ($0 ~ /^\[  SKIPPED \]/ ? "no reason given" : $0); next_is_reason = 0
+    }
+    skipped && reason == "" && /: Skipped$/ { next_is_reason = 1 }
+    skipped && reason == "" && match($0, /<skipped message="[^"]*"/) {
+      fallback = substr($0, RSTART + 18, RLENGTH - 19)
+    }
+    /<\/testcase>/ {
+      if (skipped) {
+        if (reason == "") reason = (fallback != "" ? fallback : "no reason given")
+        print plain(reason) "\t" plain(name)
+      }
+      skipped = 0; fallback = ""
+    }
+  ' "$1"
 }
 
 # Prints "PASSED FAILED SKIPPED" summed over the tally.
@@ -77,6 +124,7 @@ tally_ctest() {
   failures=$(grep -m1 -o 'failures="[0-9]*"' "$junit" | tr -dc 0-9 || true)
   skipped=$(grep -m1 -o 'skipped="[0-9]*"' "$junit" | tr -dc 0-9 || true)
   disabled=$(grep -m1 -o 'disabled="[0-9]*"' "$junit" | tr -dc 0-9 || true)
+  tally_junit_skips "$junit" >>"$(_tally_reasons)"
   rm -f "$junit"
   if [ -z "$tests" ]; then
     # No report at all: ctest itself could not run.
@@ -92,6 +140,19 @@ tally_ctest() {
 
 tally_at_exit() { _tally_cleanups+=("$1"); }
 
+# "REASON: COUNT; ..." in the order the reasons first came, for COUNT skips;
+# skips counted without a reason are "no reason recorded".
+_tally_why() {
+  awk -F'\t' -v total="$1" '
+    !($1 in count) { order[++n] = $1 }
+    { count[$1]++; known++ }
+    END {
+      if (total > known) { order[++n] = "no reason recorded"; count["no reason recorded"] = total - known }
+      for (i = 1; i <= n; i++) printf "%s%s: %d", (i > 1 ? "; " : ""), order[i], count[order[i]]
+    }
+  ' "$2"
+}
+
 _tally_exit() {
   local status=$?
   local cleanup
@@ -105,9 +166,15 @@ _tally_exit() {
   if [ "$_tally_owner" -eq 1 ]; then
     local -a sums
     read -r -a sums < <(_tally_sums)
-    rm -f "$DROPTUNE_TALLY"
+    local reasons
+    reasons=$(_tally_reasons)
+    touch "$reasons"
     local line="${sums[0]} passed, ${sums[1]} failed"
-    if [ "${sums[2]}" -gt 0 ]; then line+=", ${sums[2]} skipped"; fi
+    if [ "${sums[2]}" -gt 0 ]; then
+      awk -F'\t' '{ print "skipped: " $2 " (" $1 ")" }' "$reasons"
+      line+=", ${sums[2]} skipped ($(_tally_why "${sums[2]}" "$reasons"))"
+    fi
+    rm -f "$DROPTUNE_TALLY" "$reasons"
     echo "$line"
   fi
   exit "$status"
