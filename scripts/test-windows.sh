@@ -156,3 +156,32 @@ read_only_as_an_ordinary_user() {
 if [ "$(id -u)" -eq 0 ]; then
   tally_check "a read-only drop file refused by Wine for an ordinary user" read_only_as_an_ordinary_user
 fi
+
+# Files whose names differ only in case, which a Linux folder under Wine
+# holds side by side: the run replaces the one it names and keeps the
+# other. And a 0600 drop file gives nobody else access afterwards (the list
+# was once given unprotected, and came back 0775). Wine shows 0600 and 0770
+# as the same access list, so the group's bits are Wine's to choose.
+case_and_permissions_under_wine() {
+  local node status=0 mode exe=$PWD/$build/src/droptune.exe
+  node=$(mktemp -d)
+  cp examples/node/DOOR.SYS "$node/DOOR.SYS"
+  cp examples/node/DOOR.SYS "$node/door.sys"
+  cp examples/node/DOORSYS.CFG "$node/"
+  chmod 600 "$node/DOOR.SYS"
+  (cd "$node" && env WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$exe" </dev/null >/dev/null \
+    2>"$node/err") || status=$?
+  mode=$(stat -c %a "$node/DOOR.SYS")
+  local replaced=no kept=no
+  cmp -s "$node/DOOR.SYS" examples/node/DOOR.SYS.expected && replaced=yes
+  cmp -s "$node/door.sys" examples/node/DOOR.SYS && kept=yes
+  local err
+  err=$(cat "$node/err")
+  rm -rf "$node"
+  [ "$status" = 0 ] && [ "$replaced" = yes ] && [ "$kept" = yes ] && [[ "$mode" =~ ^[67][0-7]0$ ]] || {
+    echo "test-windows: status $status ($err), DOOR.SYS rewritten: $replaced," \
+      "door.sys kept: $kept, DOOR.SYS mode $mode" >&2
+    return 1
+  }
+}
+tally_check "names differing in case and a 0600 drop file under Wine" case_and_permissions_under_wine

@@ -1,6 +1,8 @@
 // Builds the Windows host objects, runs the program once and returns its status.
 #include <windows.h>
 
+#include <string>
+
 #include "console/TextScreen.h"
 #include "conversion/RunSequence.h"
 #include "platform/windows/ConsoleControl.h"
@@ -19,5 +21,12 @@ int main() {
   droptune::windows::WindowsTickClock clock;
   droptune::TextScreen screen(display, clock);
   droptune::RunSequence run(files, interrupts, console, errors, screen);
-  return run.run(droptune::windows::processCommandTail());
+  const int status = run.run(droptune::windows::processCommandTail());
+  // An older version could leave the old drop file under a side name; it is
+  // the sysop's to look at, so it is named, not removed.
+  for (const std::string& name : files.sideFilesSeen()) {
+    errors.write("droptune: " + name +
+                 " was left by an older version and may hold an earlier drop file; it is kept\n");
+  }
+  return status;
 }

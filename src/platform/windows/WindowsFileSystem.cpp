@@ -3,11 +3,14 @@
 #include <windows.h>
 // The access-list calls need the declarations above.
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <thread>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <utility>
 
 #include "base/ErrorNumber.h"
 #include "platform/windows/LastErrorMapping.h"
@@ -21,17 +24,138 @@ constexpr DWORD kNotPlain = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
 constexpr DWORD kLargestRequest = 1u << 30;
 
-// Kernel handles fit in 32 bits, also in a 64-bit process, so the int of
-// the interface holds one; it is sign-extended back.
-FileHandle toFileHandle(HANDLE handle) {
-  return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle));
-}
-
-HANDLE toHandle(FileHandle handle) {
-  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
-}
-
 int lastError() { return errorNumberFor(::GetLastError()); }
+
+bool identityOf(HANDLE file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info)) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// Hard links exist here too (a file that has them is rewritten in place),
+// and the volume and file index tell one file from another.
+FileStatus statusOfHandle(HANDLE handle) {
+  FileStatus result;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    result.error = lastError();
+    return result;
+  }
+  const DWORD attributes = info.dwFileAttributes;
+  result.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory
+                : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryKind::kOther
+                                                             : EntryKind::kFile;
+  result.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  result.links = info.nNumberOfLinks;
+  result.identity.volume = info.dwVolumeSerialNumber;
+  result.identity.file =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return result;
+}
+
+// A handle with no access to the data: a file open elsewhere without
+// sharing is still reached.
+HANDLE openToLookAt(const std::wstring& name) {
+  return ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The owner and group of the original where the new file has others (a
+// file another user made, or one the sysop gave to a group): 75 where this
+// user may not set them, so the file is rewritten in place instead.
+int copyOwner(HANDLE handle, PSID owner, PSID group) {
+  PSID newOwner = nullptr;
+  PSID newGroup = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD read = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                                       OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                                       &newOwner, &newGroup, nullptr, nullptr, &descriptor);
+  if (read != ERROR_SUCCESS) return errorNumberFor(read);
+  const std::unique_ptr<void, decltype(&::LocalFree)> held(descriptor, &::LocalFree);
+  const bool ownerSame = owner == nullptr || (newOwner != nullptr && ::EqualSid(owner, newOwner));
+  const bool groupSame = group == nullptr || (newGroup != nullptr && ::EqualSid(group, newGroup));
+  if (ownerSame && groupSame) return 0;
+  const HANDLE changing = ::ReOpenFile(handle, WRITE_OWNER, kShareAll, 0);
+  if (changing == INVALID_HANDLE_VALUE) return error::kAccessDenied;
+  const DWORD which =
+      (ownerSame ? 0 : OWNER_SECURITY_INFORMATION) | (groupSame ? 0 : GROUP_SECURITY_INFORMATION);
+  const DWORD written =
+      ::SetSecurityInfo(changing, SE_FILE_OBJECT, which, ownerSame ? nullptr : owner,
+                        groupSame ? nullptr : group, nullptr, nullptr);
+  ::CloseHandle(changing);
+  return written == ERROR_SUCCESS ? 0 : error::kAccessDenied;
+}
+
+bool sameList(HANDLE handle, PACL wanted, SECURITY_DESCRIPTOR_CONTROL isProtected) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::unique_ptr<void, decltype(&::LocalFree)> held(descriptor, &::LocalFree);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!::GetSecurityDescriptorControl(descriptor, &control, &revision)) return false;
+  if ((control & SE_DACL_PROTECTED) != isProtected) return false;
+  if (wanted == nullptr || list == nullptr) return wanted == list;
+  return wanted->AclSize == list->AclSize && std::memcmp(wanted, list, wanted->AclSize) == 0;
+}
+
+// Everyone may wait for and release the lock of a run: runs of other users
+// and of services share a drop file.
+class LockSecurity {
+ public:
+  LockSecurity() {
+    attributes_.nLength = sizeof attributes_;
+    attributes_.bInheritHandle = FALSE;
+    // SYNCHRONIZE | MUTEX_MODIFY_STATE for Everyone.
+    ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;;0x100001;;;WD)", SDDL_REVISION_1, &attributes_.lpSecurityDescriptor, nullptr);
+  }
+  ~LockSecurity() { ::LocalFree(attributes_.lpSecurityDescriptor); }
+  LockSecurity(const LockSecurity&) = delete;
+  LockSecurity& operator=(const LockSecurity&) = delete;
+  SECURITY_ATTRIBUTES* get() { return &attributes_; }
+
+ private:
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+HANDLE lockFor(const FileIdentity& identity) {
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Global\\droptune-%08llx-%016llx",
+                static_cast<unsigned long long>(identity.volume),
+                static_cast<unsigned long long>(identity.file));
+  LockSecurity security;
+  return ::CreateMutexExW(security.get(), name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+}
+
+// The directory part of a host name, with its separator.
+std::wstring directoryPart(const std::wstring& name) {
+  const std::size_t cut = name.find_last_of(L"\\/:");
+  return cut == std::wstring::npos ? std::wstring() : name.substr(0, cut + 1);
+}
+
+// `name` with its last part as the directory entry it names spells it, so a
+// replace keeps the case the file had; as given when it cannot be told.
+std::wstring asSpelledOnDisk(const std::wstring& name) {
+  const HANDLE file = openToLookAt(name);
+  if (file == INVALID_HANDLE_VALUE) return name;
+  constexpr DWORD kRoom = sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t);
+  auto buffer = std::make_unique<unsigned char[]>(kRoom);
+  auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.get());
+  const bool known = ::GetFileInformationByHandleEx(file, FileNameInfo, info, kRoom);
+  ::CloseHandle(file);
+  if (!known) return name;
+  const std::wstring_view full(info->FileName, info->FileNameLength / sizeof(wchar_t));
+  const std::size_t cut = full.find_last_of(L"\\/");
+  const std::wstring_view last = cut == std::wstring_view::npos ? full : full.substr(cut + 1);
+  if (last.empty()) return name;
+  return directoryPart(name) + std::wstring(last);
+}
 
 std::wstring hostName(const std::string& path) { return WideText::fileName(path); }
 
@@ -42,9 +166,32 @@ std::wstring directoryName(const std::string& path) {
 
 }  // namespace
 
+WindowsFileSystem::~WindowsFileSystem() {
+  for (OpenFile& file : open_) {
+    if (file.used) close(static_cast<FileHandle>(&file - open_.data()));
+  }
+}
+
+FileHandle WindowsFileSystem::enter(void* file, std::wstring name, unsigned long access,
+                                    unsigned long share) {
+  auto free = std::find_if(open_.begin(), open_.end(), [](const OpenFile& f) { return !f.used; });
+  if (free == open_.end()) free = open_.insert(open_.end(), OpenFile{});
+  *free = OpenFile{file, nullptr, std::move(name), access, share, true};
+  return static_cast<FileHandle>(free - open_.begin());
+}
+
+// A number the program never got, or one closed behind it, is an invalid
+// handle to every call.
+void* WindowsFileSystem::native(FileHandle handle) const {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= open_.size()) return INVALID_HANDLE_VALUE;
+  const OpenFile& file = open_[static_cast<std::size_t>(handle)];
+  return file.used && file.file != nullptr ? file.file : INVALID_HANDLE_VALUE;
+}
+
 OpenResult WindowsFileSystem::open(const std::string& path, unsigned long access,
                                    unsigned long disposition, unsigned long share) {
-  const HANDLE handle = ::CreateFileW(hostName(path).c_str(), access, share, nullptr, disposition,
+  std::wstring name = hostName(path);
+  const HANDLE handle = ::CreateFileW(name.c_str(), access, share, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {-1, lastError()};
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
@@ -52,7 +199,15 @@ OpenResult WindowsFileSystem::open(const std::string& path, unsigned long access
     ::CloseHandle(handle);
     return {-1, error::kAccessDenied};
   }
-  return {toFileHandle(handle), 0};
+  return {enter(handle, std::move(name), access, share), 0};
+}
+
+int WindowsFileSystem::reopen(OpenFile& file) {
+  const HANDLE handle = ::CreateFileW(file.name.c_str(), file.access, file.share, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastError();
+  file.file = handle;
+  return 0;
 }
 
 OpenResult WindowsFileSystem::openForReading(const std::string& path) {
@@ -68,9 +223,11 @@ OpenResult WindowsFileSystem::createFile(const std::string& path) {
 }
 
 // Shared for deletion, so an interrupt handler can remove it while it is
-// being written; WRITE_DAC to give it the original's access list.
+// being written; READ_CONTROL and WRITE_DAC to give it the original's
+// access list, which its owner may always do.
 OpenResult WindowsFileSystem::createExclusive(const std::string& path) {
-  return open(path, GENERIC_WRITE | WRITE_DAC, CREATE_NEW, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  return open(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC, CREATE_NEW,
+              FILE_SHARE_READ | FILE_SHARE_DELETE);
 }
 
 OpenResult WindowsFileSystem::createUnnamed(const std::string&) {
@@ -88,7 +245,7 @@ IoResult WindowsFileSystem::readAt(FileHandle handle, std::uint64_t offset, char
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD count = 0;
   const DWORD request = size > kLargestRequest ? kLargestRequest : static_cast<DWORD>(size);
-  if (!::ReadFile(toHandle(handle), buffer, request, &count, &at)) {
+  if (!::ReadFile(native(handle), buffer, request, &count, &at)) {
     if (::GetLastError() == ERROR_HANDLE_EOF) return {0, 0};
     return {0, lastError()};
   }
@@ -101,7 +258,7 @@ IoResult WindowsFileSystem::write(FileHandle handle, std::string_view bytes) {
     const std::size_t left = bytes.size() - done;
     const DWORD request = left > kLargestRequest ? kLargestRequest : static_cast<DWORD>(left);
     DWORD count = 0;
-    if (!::WriteFile(toHandle(handle), bytes.data() + done, request, &count, nullptr)) {
+    if (!::WriteFile(native(handle), bytes.data() + done, request, &count, nullptr)) {
       return {done, lastError()};
     }
     if (count == 0) break;
@@ -115,7 +272,7 @@ IoResult WindowsFileSystem::write(FileHandle handle, std::string_view bytes) {
 IoResult WindowsFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
                                     std::string_view bytes) {
   LARGE_INTEGER position{};
-  if (!::SetFilePointerEx(toHandle(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+  if (!::SetFilePointerEx(native(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
     return {0, lastError()};
   }
   std::size_t done = 0;
@@ -128,21 +285,21 @@ IoResult WindowsFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
     at.Offset = static_cast<DWORD>(where & 0xFFFFFFFFu);
     at.OffsetHigh = static_cast<DWORD>(where >> 32);
     DWORD count = 0;
-    if (!::WriteFile(toHandle(handle), bytes.data() + done, request, &count, &at)) {
+    if (!::WriteFile(native(handle), bytes.data() + done, request, &count, &at)) {
       failed = lastError();
       break;
     }
     if (count == 0) break;
     done += count;
   }
-  ::SetFilePointerEx(toHandle(handle), position, nullptr, FILE_BEGIN);
+  ::SetFilePointerEx(native(handle), position, nullptr, FILE_BEGIN);
   return {done, failed};
 }
 
 int WindowsFileSystem::setLength(FileHandle handle, std::uint64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  return ::SetFileInformationByHandle(toHandle(handle), FileEndOfFileInfo, &end, sizeof end)
+  return ::SetFileInformationByHandle(native(handle), FileEndOfFileInfo, &end, sizeof end)
              ? 0
              : lastError();
 }
@@ -151,11 +308,11 @@ int WindowsFileSystem::setLength(FileHandle handle, std::uint64_t size) {
 // is asked for; a file system without allocations sets nothing aside.
 int WindowsFileSystem::reserve(FileHandle handle, std::uint64_t size) {
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(toHandle(handle), &length)) return lastError();
+  if (!::GetFileSizeEx(native(handle), &length)) return lastError();
   if (size <= static_cast<std::uint64_t>(length.QuadPart)) return 0;
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  if (::SetFileInformationByHandle(toHandle(handle), FileAllocationInfo, &allocation,
+  if (::SetFileInformationByHandle(native(handle), FileAllocationInfo, &allocation,
                                    sizeof allocation)) {
     return 0;
   }
@@ -170,7 +327,7 @@ int WindowsFileSystem::reserve(FileHandle handle, std::uint64_t size) {
 std::uint64_t WindowsFileSystem::sizeLimit() { return UINT64_MAX; }
 
 int WindowsFileSystem::flush(FileHandle handle) {
-  return ::FlushFileBuffers(toHandle(handle)) ? 0 : lastError();
+  return ::FlushFileBuffers(native(handle)) ? 0 : lastError();
 }
 
 // The permission bits stand for the read-only mark, which a file that is
@@ -186,89 +343,132 @@ int WindowsFileSystem::copyAccess(const std::string& from, FileHandle handle) {
                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE);
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
-  if (!::SetFileInformationByHandle(toHandle(handle), FileBasicInfo, &basic, sizeof basic)) {
+  if (!::SetFileInformationByHandle(native(handle), FileBasicInfo, &basic, sizeof basic)) {
     return lastError();
   }
+  PSID owner = nullptr;
+  PSID group = nullptr;
   PACL list = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD read =
-      ::GetNamedSecurityInfoW(original.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &list, nullptr, &descriptor);
+  const DWORD read = ::GetNamedSecurityInfoW(
+      original.c_str(), SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &owner,
+      &group, &list, nullptr, &descriptor);
   if (read != ERROR_SUCCESS) return errorNumberFor(read);
-  // Unprotected: entries inherited from the directory are inherited again.
-  const DWORD written =
-      ::SetSecurityInfo(toHandle(handle), SE_FILE_OBJECT,
-                        DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                        nullptr, list, nullptr);
-  ::LocalFree(descriptor);
-  return errorNumberFor(written);
+  const std::unique_ptr<void, decltype(&::LocalFree)> held(descriptor, &::LocalFree);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!::GetSecurityDescriptorControl(descriptor, &control, &revision)) return lastError();
+  // A list cut off from the folder's stays cut off; one that inherits
+  // takes the folder's entries again, the same ones in the same folder.
+  const DWORD inheritance = (control & SE_DACL_PROTECTED) != 0
+                                ? PROTECTED_DACL_SECURITY_INFORMATION
+                                : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  const SECURITY_DESCRIPTOR_CONTROL isProtected = control & SE_DACL_PROTECTED;
+  if (!sameList(native(handle), list, isProtected)) {
+    const DWORD written =
+        ::SetSecurityInfo(native(handle), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
+                          nullptr, nullptr, list, nullptr);
+    if (written != ERROR_SUCCESS) return errorNumberFor(written);
+    // A file system may take the list and keep another: then the file
+    // cannot have it, and is rewritten in place.
+    if (!sameList(native(handle), list, isProtected)) return error::kAccessDenied;
+  }
+  return copyOwner(native(handle), owner, group);
 }
 
 int WindowsFileSystem::close(FileHandle handle) {
-  return ::CloseHandle(toHandle(handle)) ? 0 : lastError();
-}
-
-// Hard links exist here too (a file that has them is rewritten in place),
-// and the volume and file index tell one file from another.
-FileStatus WindowsFileSystem::statusOf(FileHandle handle) {
-  FileStatus result;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(toHandle(handle), &info)) {
-    result.error = lastError();
-    return result;
+  if (handle < 0 || static_cast<std::size_t>(handle) >= open_.size() ||
+      !open_[static_cast<std::size_t>(handle)].used) {
+    return errorNumberFor(ERROR_INVALID_HANDLE);
   }
-  const DWORD attributes = info.dwFileAttributes;
-  result.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory
-                : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryKind::kOther
-                                                             : EntryKind::kFile;
-  result.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-  result.links = info.nNumberOfLinks;
-  result.identity.volume = info.dwVolumeSerialNumber;
-  result.identity.file =
-      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  OpenFile& file = open_[static_cast<std::size_t>(handle)];
+  const bool closed = file.file == nullptr || ::CloseHandle(file.file);
+  const int result = closed ? 0 : lastError();
+  if (file.lock != nullptr) {
+    ::ReleaseMutex(file.lock);
+    ::CloseHandle(file.lock);
+  }
+  file = OpenFile{};
   return result;
 }
 
+FileStatus WindowsFileSystem::statusOf(FileHandle handle) { return statusOfHandle(native(handle)); }
+
 FileStatus WindowsFileSystem::status(const std::string& path) {
-  // No access asked: a file open elsewhere without sharing is still seen.
-  const HANDLE handle = ::CreateFileW(hostName(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = openToLookAt(hostName(path));
   if (handle == INVALID_HANDLE_VALUE) {
     FileStatus result;
     result.error = lastError();
     return result;
   }
-  FileStatus result = statusOf(toFileHandle(handle));
+  FileStatus result = statusOfHandle(handle);
   ::CloseHandle(handle);
   return result;
 }
 
 int WindowsFileSystem::lock(FileHandle handle, int& waitLeft) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  OVERLAPPED beyondTheEnd{};
-  beyondTheEnd.Offset = 0xFFFFFFFEu;
-  beyondTheEnd.OffsetHigh = 0x7FFFFFFFu;
-  auto pause = std::chrono::milliseconds(1);
+  if (native(handle) == INVALID_HANDLE_VALUE) return errorNumberFor(ERROR_INVALID_HANDLE);
+  OpenFile& file = open_[static_cast<std::size_t>(handle)];
+  if (file.lock != nullptr) return 0;
+  noteSideFiles(file.name);
+  const ULONGLONG start = ::GetTickCount64();
+  const auto waited = [start] { return static_cast<long long>(::GetTickCount64() - start); };
   for (;;) {
-    if (::LockFileEx(toHandle(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                     &beyondTheEnd)) {
-      break;
+    FileIdentity identity;
+    if (!identityOf(file.file, identity)) return lastError();
+    const HANDLE mutex = lockFor(identity);
+    if (mutex == nullptr) return lastError();
+    DWORD taken = ::WaitForSingleObject(mutex, 0);
+    if (taken == WAIT_TIMEOUT) {
+      // The run that holds it must be able to replace the file meanwhile.
+      ::CloseHandle(file.file);
+      file.file = nullptr;
+      const long long left = std::max(0LL, waitLeft - waited());
+      taken = ::WaitForSingleObject(mutex, static_cast<DWORD>(left));
+      if (taken == WAIT_TIMEOUT) {
+        ::CloseHandle(mutex);
+        waitLeft = 0;
+        return error::kWriteProtected;  // as a lock violation
+      }
     }
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION) return 0;
-    if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) return errorNumberFor(code);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (waited.count() >= waitLeft) {
-      waitLeft = 0;
-      return error::kWriteProtected;  // a lock violation
+    if (taken == WAIT_FAILED) {
+      const int failed = lastError();
+      ::CloseHandle(mutex);
+      return failed;
     }
-    std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(waitLeft) - waited));
-    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    // Taken, or left by a run that ended without giving it back.
+    const int reopened = file.file == nullptr ? reopen(file) : 0;
+    FileIdentity now;
+    if (reopened == 0 && identityOf(file.file, now) && now == identity) {
+      file.lock = mutex;
+      waitLeft = static_cast<int>(std::max(0LL, waitLeft - waited()));
+      return 0;
+    }
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    if (reopened != 0) return reopened;
+    // Replaced while this run waited: the file under the name now is the
+    // one to lock.
   }
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  waitLeft = std::max(0, waitLeft - static_cast<int>(waited.count()));
-  return 0;
+}
+
+// Where a run of an older version was ended between its two moves, the old
+// drop file stayed under the temporary name with "-OLD" added.
+void WindowsFileSystem::noteSideFiles(const std::wstring& name) {
+  const std::wstring directory = directoryPart(name);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((directory + L".DROPTUNE-*-OLD").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    std::string bytes;
+    WideText::toCp437(directory + found.cFileName, bytes);
+    if (std::find(sideFiles_.begin(), sideFiles_.end(), bytes) == sideFiles_.end()) {
+      sideFiles_.push_back(bytes);
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 // Links are the host's business: a replace through one changes the link's
@@ -300,8 +500,44 @@ int WindowsFileSystem::listDirectory(const std::string& path,
 }
 
 int WindowsFileSystem::rename(const std::string& from, const std::string& to) {
-  return errorNumberFor(move_.replace(hostName(from), hostName(to)));
+  return errorNumberFor(move_.replace(hostName(from), asSpelledOnDisk(hostName(to))));
 }
+
+bool WindowsFileSystem::readOnly(const std::wstring& to) {
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+unsigned long WindowsFileSystem::renameReplacing(const std::wstring& from, const std::wstring& to) {
+  return ReplacingMove::renameOnDisk(from, to);
+}
+
+// Only the handles; the locks stay taken until the run ends.
+void WindowsFileSystem::closeOwnHandles(const std::wstring& to) {
+  const HANDLE target = openToLookAt(to);
+  if (target == INVALID_HANDLE_VALUE) return;
+  FileIdentity identity;
+  const bool known = identityOf(target, identity);
+  ::CloseHandle(target);
+  if (!known) return;
+  for (OpenFile& file : open_) {
+    FileIdentity other;
+    if (file.used && file.file != nullptr && identityOf(file.file, other) && other == identity) {
+      ::CloseHandle(file.file);
+      file.file = nullptr;
+    }
+  }
+}
+
+unsigned long WindowsFileSystem::moveReplacing(const std::wstring& from, const std::wstring& to) {
+  return ReplacingMove::moveOnDisk(from, to);
+}
+
+bool WindowsFileSystem::heldElsewhere(const std::wstring& to) {
+  return ReplacingMove::heldOnDisk(to);
+}
+
+void WindowsFileSystem::pause(unsigned long milliseconds) { ::Sleep(milliseconds); }
 
 int WindowsFileSystem::flushDirectory(const std::string&) { return 0; }
 

@@ -2,10 +2,16 @@
 // The real file system through the host's wide-character calls. Names are
 // CP437 inside the program and become UTF-16 here; names handed to the opens
 // and creates have a-z in capitals, and the host matches names without
-// regard to case. Every refusal is mapped to the program's error numbers;
-// nothing here prompts. The one wait: a replace that another process's open
-// handle blocks is tried again for a short, bounded time (ReplacingMove).
+// regard to case; a replaced file keeps the name it had, case and all.
+// Every refusal is mapped to the program's error numbers; nothing here
+// prompts. The waits: a replace that another process's open handle blocks
+// is tried again for a short, bounded time (ReplacingMove), and the lock.
+//
+// The program's handles are numbers of this class's own, each standing for
+// a system handle: the replace closes the run's own handles on the target
+// behind the numbers, which stay valid until the core closes them.
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
@@ -13,10 +19,11 @@
 
 namespace droptune::windows {
 
-class WindowsFileSystem : public FileSystem {
+class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
  public:
-  // `interrupts` waits while a replace is half done.
-  explicit WindowsFileSystem(Interrupts& interrupts) : move_(interrupts) {}
+  // `interrupts` waits while a replace is under way.
+  explicit WindowsFileSystem(Interrupts& interrupts) : move_(interrupts, *this) {}
+  ~WindowsFileSystem() override;
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
@@ -37,12 +44,17 @@ class WindowsFileSystem : public FileSystem {
   std::uint64_t sizeLimit() override;
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
-  // The original's attribute marks and its access control list.
+  // The original's attribute marks, its access control list exactly
+  // (protected from inheritance or not) and its owner and group; 75 when
+  // the owner or group cannot be given, so the file is rewritten in place.
   int copyAccess(const std::string& from, FileHandle handle) override;
   int close(FileHandle handle) override;
-  // A lock of one byte far past the end, which other runs wait for while
-  // the file's own bytes stay open to every reader and writer (a lock on
-  // them would shut out the run's own reader too).
+  // A named mutex derived from the file's volume and index, shared by every
+  // session on the machine, not a lock on the file: the move that replaces
+  // it needs the file closed. A run that waits closes its handle on the file
+  // meanwhile, opens the name again once it has the lock, and waits for
+  // the new file's lock when the name stands for another file by then. A run
+  // on another machine sharing the folder is not kept out.
   int lock(FileHandle handle, int& waitLeft) override;
   FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
@@ -56,11 +68,39 @@ class WindowsFileSystem : public FileSystem {
   bool endsDirectory(char c) const override;
   Search searchPlainFile(const std::string& pattern) override;
 
+  // Files an older version put aside beside a drop file it replaced and may
+  // have left behind, holding an earlier drop file: seen by the lock, kept
+  // as they are for the sysop to look at.
+  const std::vector<std::string>& sideFilesSeen() const { return sideFiles_; }
+
+ protected:
+  bool readOnly(const std::wstring& to) override;
+  unsigned long renameReplacing(const std::wstring& from, const std::wstring& to) override;
+  void closeOwnHandles(const std::wstring& to) override;
+  unsigned long moveReplacing(const std::wstring& from, const std::wstring& to) override;
+  bool heldElsewhere(const std::wstring& to) override;
+  void pause(unsigned long milliseconds) override;
+
  private:
+  struct OpenFile {
+    void* file = nullptr;  // null once closed for a replace or a wait
+    void* lock = nullptr;  // the mutex held, or null
+    std::wstring name;     // to open the file again after a wait
+    unsigned long access = 0;
+    unsigned long share = 0;
+    bool used = false;
+  };
+
   OpenResult open(const std::string& path, unsigned long access, unsigned long disposition,
                   unsigned long share);
+  FileHandle enter(void* file, std::wstring name, unsigned long access, unsigned long share);
+  void* native(FileHandle handle) const;
+  int reopen(OpenFile& open);
+  void noteSideFiles(const std::wstring& name);
 
   ReplacingMove move_;
+  std::vector<OpenFile> open_;
+  std::vector<std::string> sideFiles_;
   unsigned counter_ = 0;
 };
 

@@ -133,5 +133,59 @@ TEST_F(WindowsRunTest, ADropFileHeldOpenElsewhereIsRetriedThenReported) {
   EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
 }
 
+// Under Wine the rename with POSIX semantics is refused on every file
+// system, so every run here replaces the drop file the fallback way; a kill
+// at any moment of a run must leave the old or the new file under the name
+// (what the kill stops is Wine's process, so this shows Wine's move, not
+// Windows'; the order of the steps is checked on a fake in ReplacingMoveTest).
+TEST_F(WindowsRunTest, UnderWineAKillAtAnyMomentLeavesTheOldOrTheNewDropFile) {
+  const std::string rewritten = rewrittenWithoutRules(gapLines());
+  // Enough rules that the run lasts a while; they change nothing.
+  std::string rules;
+  for (int i = 0; i < 4000; ++i) rules += "\r\n";
+  node.write("DOORSYS.CFG", rules);
+  const ChildResult whole = run(L"");
+  ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+  int old = 0;
+  int replaced = 0;
+  for (int after = 0; after < 400; after += 10) {
+    SCOPED_TRACE("killed after " + std::to_string(after) + " ms");
+    node.write("DOOR.SYS", drop);
+    const ChildResult killed = launch({droptuneCommandLine(L""), node.path(), false, after});
+    const std::string now = node.read("DOOR.SYS");
+    ASSERT_TRUE(now == drop || now == rewritten) << "DOOR.SYS holds " << now.size() << " bytes";
+    (now == drop ? old : replaced)++;
+    // A kill leaves the temporary file of a run it stopped before the move.
+    for (const std::string& name : node.names()) {
+      if (name.rfind(".DROPTUNE-", 0) == 0) ::DeleteFileW(wide(name).c_str());
+    }
+    EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+  }
+  EXPECT_GT(old, 0);
+  EXPECT_GT(replaced, 0);
+}
+
+// (A second file that differs only in case, which Wine's folders allow, is
+// left alone: scripts/test-windows.sh makes one, which no Win32 call can.)
+TEST_F(WindowsRunTest, TheDropFileKeepsTheCaseOfItsName) {
+  ::DeleteFileW(wide("DOOR.SYS").c_str());
+  node.write("door.sys", drop);
+  const ChildResult result = run(L"");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(node.names(), (std::vector<std::string>{"DOORSYS.CFG", "door.sys"}));
+  EXPECT_EQ(node.read("door.sys"), rewrittenWithoutRules(gapLines()));
+}
+
+TEST_F(WindowsRunTest, ASideFileOfAnOlderVersionIsNamedAndKept) {
+  node.write(".DROPTUNE-12-1-345-OLD", drop);
+  const ChildResult result = run(L"");
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.err.find(".DROPTUNE-12-1-345-OLD was left by an older version"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(node.read(".DROPTUNE-12-1-345-OLD"), drop);
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+}
+
 }  // namespace
 }  // namespace droptune::testing

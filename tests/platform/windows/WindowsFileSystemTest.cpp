@@ -1,8 +1,13 @@
 // The Windows file system on real files in a scratch folder.
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <windows.h>
 
 #include <chrono>
+#include <cwchar>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "platform/windows/ReplacingMove.h"
@@ -125,6 +130,171 @@ TEST_F(WindowsFileSystemTest, AReplaceBlockedByAHandleIsTriedAgainForASecond) {
   release.join();
   EXPECT_EQ(folder.read("DOOR.SYS"), "new");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"DOOR.SYS"});
+}
+
+// The host's replace as it runs where the rename with POSIX semantics is
+// refused: Windows before 10, FAT32, exFAT, most SMB shares.
+struct WithoutPosixRename : WindowsFileSystem {
+  using WindowsFileSystem::WindowsFileSystem;
+  unsigned long renameReplacing(const std::wstring&, const std::wstring&) override {
+    return ERROR_INVALID_PARAMETER;
+  }
+};
+
+// The run's lock and its handle stay on the drop file up to the replace;
+// the fallback closes the handle, keeps the lock and replaces the file.
+TEST_F(WindowsFileSystemTest, TheFallbackReplacesTheLockedFileAndKeepsItsLock) {
+  WithoutPosixRename fallback{interrupts};
+  folder.write("DOOR.SYS", "old");
+  folder.write("NEW.TMP", "new");
+  const OpenResult locked = fallback.openForReading(path("DOOR.SYS"));
+  ASSERT_EQ(locked.error, 0);
+  int wait = 1000;
+  ASSERT_EQ(fallback.lock(locked.handle, wait), 0);
+  EXPECT_EQ(fallback.rename(path("NEW.TMP"), path("DOOR.SYS")), 0);
+  EXPECT_EQ(folder.read("DOOR.SYS"), "new");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"DOOR.SYS"});
+  char byte = 0;
+  EXPECT_EQ(fallback.readAt(locked.handle, 0, &byte, 1).error, 51) << "closed behind its number";
+
+  EXPECT_EQ(fallback.close(locked.handle), 0);
+}
+
+// A run waiting for the lock holds no handle on the file, so the holder's
+// move is not blocked by it; the waiter then locks the file now under the
+// name, not the one it first opened.
+TEST_F(WindowsFileSystemTest, ARunWaitingForTheLockLeavesTheFileFreeToReplace) {
+  WithoutPosixRename holder{interrupts};
+  WindowsFileSystem waiter{interrupts};
+  folder.write("DOOR.SYS", "old");
+  folder.write("NEW.TMP", "new");
+  const OpenResult held = holder.openForReading(path("DOOR.SYS"));
+  int wait = 1000;
+  ASSERT_EQ(holder.lock(held.handle, wait), 0);
+  const OpenResult waiting = waiter.openForReading(path("DOOR.SYS"));
+  ASSERT_EQ(waiting.error, 0);
+  const FileStatus before = waiter.statusOf(waiting.handle);
+  auto locked = std::async(std::launch::async, [&] {
+    int left = 5000;
+    return waiter.lock(waiting.handle, left);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(holder.rename(path("NEW.TMP"), path("DOOR.SYS")), 0);
+  holder.close(held.handle);
+  EXPECT_EQ(locked.get(), 0);
+  const FileStatus now = waiter.statusOf(waiting.handle);
+  EXPECT_EQ(now.error, 0);
+  EXPECT_FALSE(now.identity == before.identity);
+  EXPECT_TRUE(now.identity == waiter.status(path("DOOR.SYS")).identity);
+  char bytes[3] = {};
+  EXPECT_EQ(waiter.readAt(waiting.handle, 0, bytes, 3).count, 3u);
+  EXPECT_EQ(std::string(bytes, 3), "new");
+  waiter.close(waiting.handle);
+}
+
+TEST_F(WindowsFileSystemTest, AReplacedFileKeepsTheCaseOfItsName) {
+  for (const bool posix : {true, false}) {
+    SCOPED_TRACE(posix ? "rename as the host allows" : "fallback");
+    WindowsFileSystem plain{interrupts};
+    WithoutPosixRename fallback{interrupts};
+    FileSystem& files = posix ? static_cast<FileSystem&>(plain) : fallback;
+    folder.write("door.sys", "old");
+    folder.write("NEW.TMP", "new");
+    EXPECT_EQ(files.rename(path("NEW.TMP"), path("DOOR.SYS")), 0);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"door.sys"});
+    EXPECT_EQ(folder.read("door.sys"), "new");
+    ::DeleteFileW(wide("door.sys").c_str());
+  }
+}
+
+TEST_F(WindowsFileSystemTest, SideFilesOfAnOlderVersionAreSeenAndKept) {
+  folder.write("DOOR.SYS", "new");
+  folder.write(".droptune-12-1-345-OLD", "old");
+  const OpenResult opened = files.openForReading(path("DOOR.SYS"));
+  int wait = 1000;
+  ASSERT_EQ(files.lock(opened.handle, wait), 0);
+  files.close(opened.handle);
+  ASSERT_EQ(files.sideFilesSeen().size(), 1u);
+  EXPECT_NE(files.sideFilesSeen()[0].find(".droptune-12-1-345-OLD"), std::string::npos)
+      << files.sideFilesSeen()[0];
+  EXPECT_EQ(folder.read(".droptune-12-1-345-OLD"), "old");
+}
+
+struct Access {
+  bool isProtected = false;
+  std::string sddl;  // the list as text
+};
+
+Access accessOf(const std::wstring& name) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL list = nullptr;
+  Access access;
+  if (::GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return access;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+  access.isProtected = (control & SE_DACL_PROTECTED) != 0;
+  wchar_t* text = nullptr;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    access.sddl.assign(text, text + std::wcslen(text));
+    ::LocalFree(text);
+  }
+  ::LocalFree(descriptor);
+  return access;
+}
+
+// A list cut off from the folder's (inheritance turned off) stays cut off
+// with the same entries on the new file; one that inherits inherits again.
+// Wine keeps a file's list as its Unix permission bits and no protected
+// mark: there the entries are compared as Wine gives them, the mark only
+// where the host keeps it.
+TEST_F(WindowsFileSystemTest, TheNewFileGetsTheAccessListAsItWasProtectedMarkWhereKept) {
+  for (const bool isProtected : {true, false}) {
+    SCOPED_TRACE(isProtected ? "protected" : "inheriting");
+    folder.write("DOOR.SYS", "old");
+    // Owner only (a 0600 file to Wine), or the owner and everyone reading.
+    const std::wstring list = isProtected ? std::wstring(L"D:P(A;;FA;;;OW)")
+                                          : std::wstring(L"D:(A;;FA;;;OW)(A;;FR;;;WD)");
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        list.c_str(), SDDL_REVISION_1, &wanted, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL entries = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(wanted, &present, &entries, &defaulted));
+    const DWORD inheritance =
+        isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    ASSERT_EQ(::SetNamedSecurityInfoW(const_cast<wchar_t*>(wide("DOOR.SYS").c_str()),
+                                      SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance,
+                                      nullptr, nullptr, entries, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ::LocalFree(wanted);
+    const Access old = accessOf(wide("DOOR.SYS"));
+    const bool markKept = old.isProtected == isProtected;
+    folder.write("FRESH.TMP", "");
+    const bool listKept = accessOf(wide("FRESH.TMP")).sddl != old.sddl;
+    ::DeleteFileW(wide("FRESH.TMP").c_str());
+
+    const OpenResult created = files.createExclusive(path("NEW.TMP"));
+    ASSERT_EQ(created.error, 0);
+    EXPECT_EQ(files.copyAccess(path("DOOR.SYS"), created.handle), 0);
+    files.close(created.handle);
+    const Access copied = accessOf(wide("NEW.TMP"));
+    if (markKept) {
+      EXPECT_EQ(copied.isProtected, old.isProtected);
+    }
+    EXPECT_EQ(copied.sddl, old.sddl);
+    ::DeleteFileW(wide("NEW.TMP").c_str());
+    ::DeleteFileW(wide("DOOR.SYS").c_str());
+    if (!listKept) {
+      GTEST_SKIP() << "this host gives every file the list of its permission bits (Wine): "
+                      "scripts/test-windows.sh checks those bits";
+    }
+  }
 }
 
 }  // namespace

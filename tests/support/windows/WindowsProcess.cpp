@@ -95,7 +95,10 @@ ChildResult launch(const WindowsLaunch& options) {
     throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
   }
   ChildResult result;
-  if (::WaitForSingleObject(child.hProcess, kDeadlineMilliseconds) != WAIT_OBJECT_0) {
+  const DWORD deadline = options.killAfterMilliseconds >= 0
+                             ? static_cast<DWORD>(options.killAfterMilliseconds)
+                             : kDeadlineMilliseconds;
+  if (::WaitForSingleObject(child.hProcess, deadline) != WAIT_OBJECT_0) {
     ::TerminateProcess(child.hProcess, 1);
     ::WaitForSingleObject(child.hProcess, INFINITE);
   } else {

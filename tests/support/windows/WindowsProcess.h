@@ -12,6 +12,9 @@ struct WindowsLaunch {
   std::wstring commandLine;       // as the child receives it
   std::string directory;          // working directory; "" keeps ours
   bool outputReaderGone = false;  // standard output a pipe nobody reads
+  // Ended by TerminateProcess this long after its start, as Task Manager or
+  // a BBS ending a door's processes ends it; -1 lets it run.
+  int killAfterMilliseconds = -1;
 };
 
 // The droptune binary under test as a full Windows path.
