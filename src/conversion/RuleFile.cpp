@@ -7,6 +7,7 @@
 #include "console/Progress.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/NumericValue.h"
+#include "conversion/RuleObserver.h"
 #include "textfile/TextLineReader.h"
 
 namespace droptune {
@@ -18,61 +19,112 @@ struct Rule {
   Line lineNumberText;
   Line matchText;
   Line replacementText;
+  int linesRead = 0;
+  // What it did, for an observer.
+  bool hasSlot = false;
+  int slot = 0;
+  bool wildcard = false;
+  bool matched = false;
+  Line before;  // kept only for an observer
 };
 
 // Fills `rule` from the next three lines; false when fewer than three are left.
 bool readRule(TextLineReader& reader, Rule& rule) {
+  rule.linesRead = 0;
   if (reader.atEnd()) return false;
   reader.readLine(rule.lineNumberText);
+  rule.linesRead = 1;
   if (reader.atEnd()) return false;
   reader.readLine(rule.matchText);
   upperCaseCp437(rule.matchText);
+  rule.linesRead = 2;
   if (reader.atEnd()) return false;
   reader.readLine(rule.replacementText);
   upperCaseCp437(rule.replacementText);
+  rule.linesRead = 3;
   return true;
 }
 
-void applyRule(const Rule& rule, DropFileTable& table, Progress& progress) {
+void applyRule(Rule& rule, DropFileTable& table, Progress& progress, bool observed) {
+  rule.hasSlot = rule.wildcard = rule.matched = false;
   if (rule.lineNumberText.empty()) {
     progress.mark(Progress::kBlock);
     return;
   }
   const int index = toSlotIndex(numericValue(rule.lineNumberText));
+  rule.slot = index;
+  rule.hasSlot = true;
+  // Copied only within the table's range: outside it the rule's own step
+  // raises, at its own place.
+  if (observed && index >= 0 && index < DropFileTable::kSlots) rule.before = table.line(index);
   if (rule.matchText == RuleFile::kWildcard) {
     table.setLine(index, rule.replacementText);
     progress.mark('C');
+    rule.wildcard = true;
   }
   // Also after a wildcard: a replacement of "*" matches itself and shows "c".
   if (table.line(index) == rule.matchText) {
     table.setLine(index, rule.replacementText);
     progress.mark('c');
+    rule.matched = true;
   }
+}
+
+RuleOutcome outcomeOf(const Rule& rule, int number, TextFormat format, const DropFileTable& table) {
+  static const Line kNone;
+  const bool inTable = rule.hasSlot && rule.slot >= 0 && rule.slot < DropFileTable::kSlots;
+  return RuleOutcome{number,
+                     3 * number - 2,
+                     rule.linesRead,
+                     format,
+                     rule.lineNumberText,
+                     rule.linesRead >= 2 ? rule.matchText : kNone,
+                     rule.linesRead >= 3 ? rule.replacementText : kNone,
+                     rule.hasSlot,
+                     rule.slot,
+                     rule.wildcard,
+                     rule.matched,
+                     inTable ? rule.before : kNone,
+                     inTable ? table.line(rule.slot) : kNone};
 }
 
 }  // namespace
 
 RuleFile::RuleFile(FileSystem& files, Line name) : files_(files), name_(std::move(name)) {}
 
-RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress) {
+RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress,
+                                    RuleObserver* observer) {
   TextLineReader reader(files_);
   reader.open(name_);
   Applied applied;
   Rule rule;  // its strings kept from rule to rule
   for (;;) {
     rule.lineNumberText.clear();  // a failure names this rule's text only
+    rule.hasSlot = false;
     try {
       if (!readRule(reader, rule)) break;
-      applyRule(rule, table, progress);
+      applyRule(rule, table, progress, observer != nullptr);
     } catch (RunError& failure) {
       failure.setRule(applied.rules + 1, rule.lineNumberText);
+      if (observer != nullptr) {
+        observer->ruleStopped(outcomeOf(rule, applied.rules + 1, reader.format(), table));
+      }
       throw;
     }
     ++applied.rules;
+    if (observer != nullptr) {
+      observer->ruleApplied(outcomeOf(rule, applied.rules, reader.format(), table));
+    }
     progress.pause();
   }
   applied.format = reader.format();
   reader.close();
+  if (observer != nullptr) {
+    if (rule.linesRead > 0) {
+      observer->incompleteGroup(outcomeOf(rule, applied.rules + 1, applied.format, table));
+    }
+    observer->rulesEnded(applied.format, applied.rules);
+  }
   return applied;
 }
 

@@ -9,6 +9,7 @@ namespace droptune {
 class DropFileTable;
 class FileSystem;
 class Progress;
+class RuleObserver;
 
 class RuleFile {
  public:
@@ -32,8 +33,9 @@ class RuleFile {
   // gets the replacement and "c". Each rule is followed by a pause. Raises the
   // reader's errors (53 when the file is missing), 6 for a line number beyond
   // 16 bits and 9 for a slot outside 0..52, before that rule changes anything;
-  // a failure while a rule is read or applied names that rule.
-  Applied applyTo(DropFileTable& table, Progress& progress);
+  // a failure while a rule is read or applied names that rule. An
+  // `observer` is told what each rule did.
+  Applied applyTo(DropFileTable& table, Progress& progress, RuleObserver* observer = nullptr);
 
  private:
   FileSystem& files_;

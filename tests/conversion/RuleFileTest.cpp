@@ -1,14 +1,15 @@
-#include "conversion/RuleFile.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
 #include "conversion/DropFileTable.h"
+#include "conversion/RuleFile.h"
+#include "conversion/RuleObserver.h"
 #include "support/MemoryFileSystem.h"
 #include "support/RecordingProgress.h"
 
@@ -59,6 +60,7 @@ class RuleBench {
     return std::nullopt;
   }
 
+  testing::RecordingProgress& progress() { return progress_; }
   const std::string& marks() const { return progress_.marks(); }
   int pauses() const { return progress_.pauses(); }
 
@@ -112,11 +114,19 @@ TEST(RuleFileTest, MarksAndChanges) {
       {"four lines", "7\r\n*\r\nz\r\n8\r\n", "C", {{7, "Z"}}},
       {"five lines", "7\r\n*\r\nz\r\n8\r\n*\r\n", "C", {{7, "Z"}}},
       {"line feeds alone", "7\n*\nz\n8\n*\ny\n", "CC", {{7, "Z"}, {8, "Y"}}},
-      {"line feeds, ctrl-z before the only cr", "7\n*\nz\n\x1A" "8\r\n*\r\ny\r\n", "C", {{7, "Z"}}},
+      {"line feeds, ctrl-z before the only cr",
+       "7\n*\nz\n\x1A"
+       "8\r\n*\r\ny\r\n",
+       "C",
+       {{7, "Z"}}},
       {"line feeds up to a cr", "7\n*\nz\r\n8\r\n*\r\ny\r\n", "", {}},
       {"lone carriage returns", "7\r*\rz\r", "C", {{7, "Z"}}},
       {"line feed before the number", "\n7\r\n*\r\nz\r\n", "C", {{7, "Z"}}},
-      {"end-of-file byte", "7\r\n*\r\nz\r\n\x1A" "8\r\n*\r\ny\r\n", "C", {{7, "Z"}}},
+      {"end-of-file byte",
+       "7\r\n*\r\nz\r\n\x1A"
+       "8\r\n*\r\ny\r\n",
+       "C",
+       {{7, "Z"}}},
       {"empty line number", "\r\n*\r\nz\r\n", b, {}},
       {"empty line numbers", "\r\n\r\n\r\n\r\nL5\r\nz\r\n", b + b, {}},
       {"blank line number", "   \r\n*\r\nz\r\n", "C", {{0, "Z"}}},
@@ -125,10 +135,18 @@ TEST(RuleFileTest, MarksAndChanges) {
       {"empty match on slot 23", "23\r\n\r\nfilled\r\n", "c", {{23, "FILLED"}}},
       {"empty match on a full slot", "7\r\n\r\nfilled\r\n", "", {}},
       {"lower-case match", "26\r\nabc\r\nz\r\n27\r\nabc\r\ny\r\n", "c", {{26, "Z"}}},
-      {"exact bytes only", "7\r\nl7 \r\nz\r\n7\r\n\x4C" "7\r\ny\r\n", "c", {{7, "Y"}}},
-      {"replacement in capitals", "7\r\n*\r\na\x84\x94\x81\x82\xA4\x86\x87\x91z\r\n", "C",
+      {"exact bytes only",
+       "7\r\nl7 \r\nz\r\n7\r\n\x4C"
+       "7\r\ny\r\n",
+       "c",
+       {{7, "Y"}}},
+      {"replacement in capitals",
+       "7\r\n*\r\na\x84\x94\x81\x82\xA4\x86\x87\x91z\r\n",
+       "C",
        {{7, "A\x8E\x99\x9A\x90\xA5\x8F\x80\x91Z"}}},
-      {"rules see earlier rules", "7\r\n*\r\na\r\n7\r\nA\r\nb\r\n7\r\nA\r\nc\r\n", "Cc",
+      {"rules see earlier rules",
+       "7\r\n*\r\na\r\n7\r\nA\r\nb\r\n7\r\nA\r\nc\r\n",
+       "Cc",
        {{7, "B"}}},
       {"match equals replacement", "24\r\n0\r\n0\r\n", "c", {}},
       {"two rules on one line", "9\r\n*\r\nq\r\n9\r\nq\r\nr\r\n", "Cc", {{9, "R"}}},
@@ -144,10 +162,9 @@ TEST(RuleFileTest, MarksAndChanges) {
 
 TEST(RuleFileTest, LineNumberTexts) {
   const std::pair<std::string, int> cases[] = {
-      {"2.5", 2}, {"3.5", 4}, {"52.5", 52}, {"2.5000001", 2}, {" 7", 7},
-      {"\t7", 7}, {"7 x", 7}, {"1E1", 10}, {"&H1A", 26}, {"&h1a", 26},
-      {"&O17", 15}, {"&B11", 3}, {"+8", 8}, {"0.49", 0}, {"1D1", 10},
-      {"-0.5", 0}, {"4.5E0", 4}, {"0052", 52},
+      {"2.5", 2}, {"3.5", 4},  {"52.5", 52}, {"2.5000001", 2}, {" 7", 7},    {"\t7", 7},
+      {"7 x", 7}, {"1E1", 10}, {"&H1A", 26}, {"&h1a", 26},     {"&O17", 15}, {"&B11", 3},
+      {"+8", 8},  {"0.49", 0}, {"1D1", 10},  {"-0.5", 0},      {"4.5E0", 4}, {"0052", 52},
   };
   for (const auto& [text, slot] : cases) {
     SCOPED_TRACE(text);
@@ -167,12 +184,12 @@ struct ErrorCase {
 // their marks and changes, later ones are not applied.
 TEST(RuleFileTest, LineNumberOutOfRangeStopsAtThatRule) {
   const ErrorCase cases[] = {
-      {"53", "*", error::kBadIndex},      {"53", "L53", error::kBadIndex},
-      {"-1", "*", error::kBadIndex},      {"-1", "", error::kBadIndex},
-      {"&HFFFF", "*", error::kBadIndex},  {"52.6", "*", error::kBadIndex},
-      {"40000", "*", error::kOverflow},   {"40000", "x", error::kOverflow},
-      {"-32769", "*", error::kOverflow},  {"32767.5", "*", error::kOverflow},
-      {"1E400", "*", error::kOverflow},   {"32767", "*", error::kBadIndex},
+      {"53", "*", error::kBadIndex},     {"53", "L53", error::kBadIndex},
+      {"-1", "*", error::kBadIndex},     {"-1", "", error::kBadIndex},
+      {"&HFFFF", "*", error::kBadIndex}, {"52.6", "*", error::kBadIndex},
+      {"40000", "*", error::kOverflow},  {"40000", "x", error::kOverflow},
+      {"-32769", "*", error::kOverflow}, {"32767.5", "*", error::kOverflow},
+      {"1E400", "*", error::kOverflow},  {"32767", "*", error::kBadIndex},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.lineNumber + " / " + c.match);
@@ -214,12 +231,86 @@ TEST(RuleFileTest, NameIsFoundWhateverItsCase) {
 // line that is too long has shown its mark when the reader fails.
 TEST(RuleFileTest, RulesApplyBeforeTheRestIsRead) {
   RuleBench bench;
-  const auto raised = bench.failure("7\r\n*\r\nz\r\n8\r\n*\r\n" +
-                                    std::string(kMaxLineLength + 1, 'y') + "\r\n");
+  const auto raised =
+      bench.failure("7\r\n*\r\nz\r\n8\r\n*\r\n" + std::string(kMaxLineLength + 1, 'y') + "\r\n");
   ASSERT_TRUE(raised);
   EXPECT_EQ(raised->number(), error::kLineTooLong);
   EXPECT_EQ(bench.marks(), "C");
   EXPECT_EQ(bench.changedSlots(), (std::map<int, Line>{{7, "Z"}}));
+}
+
+// Each event as one line: kind, number, lines, texts, slot, outcome.
+class RecordingObserver : public RuleObserver {
+ public:
+  void ruleApplied(const RuleOutcome& o) override { events.push_back("applied " + text(o)); }
+  void incompleteGroup(const RuleOutcome& o) override { events.push_back("left " + text(o)); }
+  void ruleStopped(const RuleOutcome& o) override { events.push_back("stopped " + text(o)); }
+  void rulesEnded(TextFormat format, int rules) override {
+    events.push_back(std::string("ended ") + (format == TextFormat::kUnix ? "unix " : "dos ") +
+                     std::to_string(rules));
+  }
+
+  std::vector<std::string> events;
+
+ private:
+  static std::string text(const RuleOutcome& o) {
+    std::string line = std::to_string(o.number) + " @" + std::to_string(o.firstLine) + "+" +
+                       std::to_string(o.linesRead) + " [" + o.lineNumberText + "|" + o.matchText +
+                       "|" + o.replacementText + "]";
+    if (!o.hasSlot) return line;
+    line += " slot " + std::to_string(o.slot) + (o.wildcard ? " C" : "") + (o.matched ? " c" : "");
+    return line + " " + o.before + "->" + o.after;
+  }
+};
+
+// The observer is told what the marks show, and what they cannot: the
+// texts, the rule's lines in the file, the slot's text before and after.
+TEST(RuleFileTest, AnObserverIsToldWhatEachRuleDid) {
+  struct Case {
+    const char* name;
+    std::string rules;
+    std::vector<std::string> events;
+    int raised;  // 0 for none
+  };
+  const Case cases[] = {
+      {"outcomes and an incomplete group",
+       "7\r\nl7\r\nnew\r\n8\r\nno\r\nx\r\n\r\na\r\nb\r\n9\r\n*\r\n*\r\n4\r\nq\r\n",
+       {"applied 1 @1+3 [7|L7|NEW] slot 7 c L7->NEW", "applied 2 @4+3 [8|NO|X] slot 8 L8->L8",
+        "applied 3 @7+3 [|A|B]", "applied 4 @10+3 [9|*|*] slot 9 C c L9->*", "left 5 @13+2 [4|Q|]",
+        "ended dos 4"},
+       0},
+      {"Unix file, one line left",
+       "7\n*\nz\n8\n",
+       {"applied 1 @1+3 [7|*|Z] slot 7 C L7->Z", "left 2 @4+1 [8||]", "ended unix 1"},
+       0},
+      {"empty", "", {"ended dos 0"}, 0},
+      {"slot out of range",
+       "7\r\n*\r\nz\r\n53\r\n*\r\ny\r\n",
+       {"applied 1 @1+3 [7|*|Z] slot 7 C L7->Z", "stopped 2 @4+3 [53|*|Y] slot 53 ->"},
+       error::kBadIndex},
+      {"line number beyond 16 bits",
+       "40000\r\nx\r\ny\r\n",
+       {"stopped 1 @1+3 [40000|X|Y]"},
+       error::kOverflow},
+      {"a line too long",
+       "7\r\n" + std::string(kMaxLineLength + 1, 'y') + "\r\n",
+       {"stopped 1 @1+1 [7||]"},
+       error::kLineTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuleBench bench;
+    bench.files().addFile(RuleFile::kFileName, c.rules);
+    RecordingObserver observer;
+    int raised = 0;
+    try {
+      RuleFile(bench.files()).applyTo(bench.table(), bench.progress(), &observer);
+    } catch (const RunError& e) {
+      raised = e.number();
+    }
+    EXPECT_EQ(raised, c.raised);
+    EXPECT_EQ(observer.events, c.events);
+  }
 }
 
 }  // namespace
