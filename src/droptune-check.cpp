@@ -11,6 +11,7 @@
 #include "check/CheckCommand.h"
 #include "check/CheckInvocation.h"
 #include "check/CheckReport.h"
+#include "platform/posix/MonotonicTickClock.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/StandardDescriptors.h"
 
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
   }
   droptune::posix::StandardDescriptors standard;
   droptune::posix::PosixFileSystem files;
+  droptune::posix::MonotonicTickClock clock;
   droptune::CheckReport report(std::cout, colourWanted());
-  const int status = droptune::CheckCommand(files).run(invocation, report);
+  const int status = droptune::CheckCommand(files, clock).run(invocation, report);
   std::cout << std::flush;
   return status;
 }

@@ -1,34 +1,53 @@
 #pragma once
-// One run of droptune-check: the steps of a droptune run on the same files,
-// in memory, up to the write, which is left out. The drop file and the rule
-// file are only read; nothing is written, no temporary file is made and no
-// screen is drawn. The status is the one droptune would give on these files.
+// One run of droptune-check: droptune's own run on the same files, dry. The
+// lookup, the lock, the reads, the rules and the checks of the write are the
+// run's; the run stops before the write, so nothing is written, no temporary
+// file is made and no screen is drawn. The status is the one droptune would
+// give on these files, and the report is built from what the run tells its
+// observer.
+#include <optional>
+
 #include "base/Line.h"
 #include "check/CheckReport.h"
+#include "check/LineChanges.h"
+#include "check/RuleReport.h"
+#include "conversion/RunObserver.h"
 #include "textfile/TextFormat.h"
 
 namespace droptune {
 
 class FileSystem;
-class RuleTrace;
-class RunError;
+class TickClock;
 struct CheckInvocation;
 
-class CheckCommand {
+class CheckCommand : private RunObserver {
  public:
-  explicit CheckCommand(FileSystem& files);
+  // `clock` paces the run's waits.
+  CheckCommand(FileSystem& files, TickClock& clock);
 
   // Says what droptune would do in `report`; returns droptune's status.
   int run(const CheckInvocation& invocation, CheckReport& report);
 
  private:
-  // The format and lines of a drop file whose load failed.
-  void describeUnloaded(TextFormat format, const Line& found, CheckReport& report);
-  // The stop droptune would make; `rules` when it stopped at a rule.
-  static int reportFailure(const Line& path, const RunError& failure, RuleTrace* rules,
-                           CheckReport& report);
+  void dropFileMissing(const DropFileArgument& argument) override;
+  void dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,
+                      const DropFileTable& table) override;
+  void dropFileNotLoaded(const Line& found, TextFormat format) override;
+  void rulesStarting(const Line& name) override;
+  void ruleApplied(const RuleOutcome& outcome) override;
+  void incompleteGroup(const RuleOutcome& outcome) override;
+  void ruleStopped(const RuleOutcome& outcome) override;
+  void rulesEnded(TextFormat format, int rules) override;
+  void writeChecked(const DropFileTable& table, const DropFileTable::LoadReport& loaded) override;
+  void runStopped(const RunError& failure) override;
 
   FileSystem& files_;
+  TickClock& clock_;
+  // For one run.
+  CheckReport* report_ = nullptr;
+  Line path_;
+  std::optional<RuleReport> rules_;
+  std::optional<LineChanges> changes_;
 };
 
 }  // namespace droptune

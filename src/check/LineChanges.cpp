@@ -5,7 +5,7 @@
 #include "base/Cp437.h"
 #include "base/RunError.h"
 #include "check/CheckReport.h"
-#include "check/RuleTrace.h"
+#include "check/RuleReport.h"
 #include "textfile/TextLineReader.h"
 
 namespace droptune {
@@ -42,7 +42,7 @@ LineChanges::LineChanges(FileSystem& files, const Line& found) {
 }
 
 void LineChanges::report(CheckReport& report, const DropFileTable& table,
-                         const DropFileTable::LoadReport& loaded, const RuleTrace& rules) const {
+                         const DropFileTable::LoadReport& loaded, const RuleReport& rules) const {
   report.heading("changes");
   int changed = 0;
   for (int k = 1; k <= DropFileTable::kLastLine; ++k) {
@@ -80,7 +80,8 @@ std::optional<Line> LineChanges::originalLine(int k) const {
   return original_[k - 1];
 }
 
-std::vector<std::string> LineChanges::reasons(int k, int anchorLine, const RuleTrace& rules) const {
+std::vector<std::string> LineChanges::reasons(int k, int anchorLine,
+                                              const RuleReport& rules) const {
   std::vector<std::string> why;
   const bool reset = k == kEmptyLine || k == kCountLine;
   if (k == kEmptyLine) why.push_back("line 23 is always written empty");

@@ -14,7 +14,7 @@ namespace droptune {
 
 class CheckReport;
 class FileSystem;
-class RuleTrace;
+class RuleReport;
 
 class LineChanges {
  public:
@@ -29,11 +29,11 @@ class LineChanges {
   bool holdsLineFeed() const;
 
   void report(CheckReport& report, const DropFileTable& table,
-              const DropFileTable::LoadReport& loaded, const RuleTrace& rules) const;
+              const DropFileTable::LoadReport& loaded, const RuleReport& rules) const;
 
  private:
   std::optional<Line> originalLine(int k) const;
-  std::vector<std::string> reasons(int k, int anchorLine, const RuleTrace& rules) const;
+  std::vector<std::string> reasons(int k, int anchorLine, const RuleReport& rules) const;
 
   std::vector<Line> original_;  // the first lines, enough to name the left-out ones
   int count_ = 0;               // the file's lines, as far as they could be read

@@ -10,9 +10,11 @@
 #include "console/ProgressRow.h"
 #include "console/StartupBanner.h"
 #include "console/TextScreen.h"
+#include "conversion/DropFileArgument.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/FailureCause.h"
 #include "conversion/RuleFile.h"
+#include "conversion/RunObserver.h"
 #include "conversion/TailAnswer.h"
 #include "platform/ByteSink.h"
 #include "textfile/FileLock.h"
@@ -23,8 +25,6 @@
 
 namespace droptune {
 namespace {
-
-constexpr char kDefaultDropFile[] = "DOOR.SYS";
 
 // The length of the well-formed UTF-8 sequence at the start of `text` (no
 // overlong form, no surrogate, nothing past U+10FFFF), 0 if there is none;
@@ -82,11 +82,6 @@ std::string plainLine(std::string_view text) {
   return line + "\n";
 }
 
-Line withoutLeadingBlanks(const std::string& tail) {
-  const auto first = tail.find_first_not_of(' ');
-  return first == std::string::npos ? Line() : tail.substr(first);
-}
-
 }  // namespace
 
 RunSequence::RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console,
@@ -128,15 +123,12 @@ int RunSequence::runSteps(const CommandTail& commandTail) {
   if (!commandTail.representable) {
     throw RunError(error::kBadFileName, ErrorPlace::kRunTailNotCp437);
   }
-  const Line argument = withoutLeadingBlanks(commandTail.text);
-  const Line path = argument.empty() ? Line(kDefaultDropFile) : argument;
-  if (!PathLookup(files_).findPlainFile(path)) {
-    if (argument.empty()) {
-      return reportMissing({"Can't find DOOR.SYS in this Directory... Terminating.."}, progress);
-    }
-    return reportMissing({"Can't find DOOR.SYS in ", argument, "... Terminating.."}, progress);
+  const DropFileArgument argument = DropFileArgument::of(commandTail.text);
+  if (!PathLookup(files_).findPlainFile(argument.path)) {
+    if (observer_ != nullptr) observer_->dropFileMissing(argument);
+    return reportMissing(argument.missingPieces(), progress);
   }
-  convert(path, progress);
+  convert(argument.path, progress);
   progress.done();
   endScreen();
   return 0;
@@ -160,10 +152,24 @@ void RunSequence::convert(const Line& path, Progress& progress) {
     TextLineReader reader(files_);
     reader.open(path, ErrorPlace::kReaderOpenDropFile);
     found = reader.path();
-    loaded = table.load(reader, progress);
+    try {
+      loaded = table.load(reader, progress);
+    } catch (const RunError&) {
+      if (observer_ != nullptr) observer_->dropFileNotLoaded(found, reader.format());
+      throw;
+    }
     reader.close();
   });
-  concerning(ruleFile_, [&] { RuleFile(files_, ruleFile_).applyTo(table, progress); });
+  if (observer_ != nullptr) {
+    observer_->dropFileLoaded(found, loaded, table);
+    observer_->rulesStarting(ruleFile_);
+  }
+  concerning(ruleFile_, [&] { RuleFile(files_, ruleFile_).applyTo(table, progress, observer_); });
+  if (dryRun_) {
+    concerning(path, [&] { TextLineWriter::checkWritable(files_, interrupts_, found); });
+    if (observer_ != nullptr) observer_->writeChecked(table, loaded);
+    return;
+  }
   concerning(path, [&] {
     // The drop file keeps its old content until the new one is complete.
     // Written where it was found: a second lookup could land beside it.
@@ -187,6 +193,7 @@ int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& pro
 }
 
 int RunSequence::reportRunError(const RunError& failure) {
+  if (observer_ != nullptr) observer_->runStopped(failure);
   const std::string items[] = {"Error", " " + std::to_string(failure.number()), " at pgm-ctr:",
                                " " + std::to_string(static_cast<int>(failure.place()))};
   screen_.setColors(7, 0);

@@ -17,6 +17,7 @@ class FileSystem;
 class Interrupts;
 class Progress;
 class ProgressRow;
+class RunObserver;
 class TextScreen;
 
 class RunSequence {
@@ -38,6 +39,13 @@ class RunSequence {
   // tail is refused with 64 before anything is opened.
   int run(const CommandTail& commandTail);
 
+  // Tells `observer` what each step found and did.
+  void observe(RunObserver& observer) { observer_ = &observer; }
+  // Stops before the write, after every check the write makes before it
+  // changes anything: the lookup, lock, reads and rules are the run's own,
+  // so the status is the one the run would give, and nothing is written.
+  void dryRun() { dryRun_ = true; }
+
  private:
   int runSteps(const CommandTail& commandTail);
   void convert(const Line& path, Progress& progress);
@@ -51,6 +59,8 @@ class RunSequence {
   ByteSink& errors_;
   TextScreen& screen_;
   Line ruleFile_;
+  RunObserver* observer_ = nullptr;
+  bool dryRun_ = false;
 };
 
 }  // namespace droptune

@@ -1,6 +1,7 @@
 #include "door/DoorCommand.h"
 
 #include "companion/CollectingSink.h"
+#include "conversion/DropFileArgument.h"
 #include "conversion/RuleFile.h"
 #include "conversion/RunSequence.h"
 #include "door/DoorInvocation.h"
@@ -10,8 +11,6 @@
 
 namespace droptune {
 namespace {
-
-constexpr char kDropFileInNode[] = "DOOR.SYS";
 
 // A log line must stay one line, and a typed name must not be able to send
 // escape sequences to whatever shows the log.
@@ -52,9 +51,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     decision.program = found.path;
     if (found.status != 0) decision.status = found.status;
   }
-  // As droptune takes it: leading blanks dropped, nothing at all for DOOR.SYS.
-  const std::size_t start = dropFile.find_first_not_of(' ');
-  const std::string named = start == std::string::npos ? kDropFileInNode : dropFile.substr(start);
+  const std::string named = DropFileArgument::of(dropFile).path;
   const std::size_t slash = named.rfind('/');
   const std::string fileName = slash == std::string::npos ? named : named.substr(slash + 1);
   const std::string line = logLine(host_.timestamp(), nodeDirectoryOf(named), fileName, status,
@@ -86,7 +83,8 @@ std::string DoorCommand::dropFileOf(const std::string& given) {
   if (given.empty()) return given;  // droptune's own default, DOOR.SYS here
   const std::string found = PathLookup(files_).resolve(given);
   if (files_.status(found).kind != EntryKind::kDirectory) return given;
-  return given.back() == '/' ? given + kDropFileInNode : given + "/" + kDropFileInNode;
+  return given.back() == '/' ? given + DropFileArgument::kDefaultName
+                             : given + "/" + DropFileArgument::kDefaultName;
 }
 
 // Made absolute by the current directory, by the name alone: the directory

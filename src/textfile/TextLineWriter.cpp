@@ -19,6 +19,11 @@ TextLineWriter::TextLineWriter(FileSystem& files, Interrupts& interrupts, const 
   replacement_ = std::move(replacement);
 }
 
+void TextLineWriter::checkWritable(FileSystem& files, Interrupts& interrupts, const Line& name) {
+  if (FileName::isBad(name)) throw RunError(error::kBadFileName, ErrorPlace::kWriterReplaceName);
+  FileReplacement(files, interrupts).checkWritable(PathLookup(files).resolve(name));
+}
+
 // An uncommitted replacement leaves the original as it was.
 TextLineWriter::~TextLineWriter() = default;
 

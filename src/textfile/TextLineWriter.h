@@ -25,6 +25,9 @@ class TextLineWriter {
   // puts it in the original's place. Raises 64 for an empty name or one
   // holding "*" or "?", 75 at once when the file cannot be written.
   TextLineWriter(FileSystem& files, Interrupts& interrupts, const Line& name);
+  // Raises what that constructor raises before it changes anything, and
+  // changes nothing: for a run that stops before the write.
+  static void checkWritable(FileSystem& files, Interrupts& interrupts, const Line& name);
   ~TextLineWriter();
   TextLineWriter(const TextLineWriter&) = delete;
   TextLineWriter& operator=(const TextLineWriter&) = delete;

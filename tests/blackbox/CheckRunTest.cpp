@@ -1,7 +1,10 @@
 // droptune-check end to end. Its prediction is held against droptune itself:
 // each case runs both on copies of the same files, and the status and the
 // lines that change must agree; the check's own copy must come out untouched.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -339,6 +342,27 @@ TEST(CheckRunTest, UsageErrorsAndPathsOfSeveralWords) {
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_TRUE(result.err.starts_with("droptune-check: ")) << result.err;
   }
+}
+
+// The check takes droptune's own lock: a drop file another process holds
+// locked past droptune's wait is droptune's 70, and the check says so.
+TEST(CheckRunTest, ADropFileLockedElsewhereIsPredictedAsDroptunesStatus) {
+  const Scenario scenario{"locked", dropFile(), crlf({"20", "*", "GR"}), {}};
+  const Node checked(scenario);
+  const Node converted(scenario);
+  for (const Node* node : {&checked, &converted}) {
+    const int held = ::open((node->directory.path() + "/DOOR.SYS").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const ChildResult result = run(node == &checked ? checkBinary() : droptuneBinary(), *node, {});
+    EXPECT_EQ(result.exitStatus, 70) << result.out;
+    if (node == &checked) {
+      EXPECT_NE(result.out.find("droptune would stop with error 70"), std::string::npos)
+          << result.out;
+    }
+    ::close(held);
+  }
+  EXPECT_EQ(checked.directory.read("DOOR.SYS"), scenario.drop);
 }
 
 TEST(CheckRunTest, OnATerminalWarningsShowInColourAndTheScreenStaysAsItWas) {

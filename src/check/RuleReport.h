@@ -1,0 +1,43 @@
+#pragma once
+// The rules of a check, reported as the run applies them: each rule's
+// outcome and warnings from the rule file's own events, so the rule file is
+// read once, by the run. Only one rule is held at a time, however long the
+// file is.
+#include <string>
+#include <vector>
+
+#include "base/Line.h"
+#include "conversion/DropFileTable.h"
+#include "conversion/RuleObserver.h"
+
+namespace droptune {
+
+class CheckReport;
+
+class RuleReport : public RuleObserver {
+ public:
+  explicit RuleReport(CheckReport& report) : report_(report) {}
+
+  void ruleApplied(const RuleOutcome& outcome) override;
+  void incompleteGroup(const RuleOutcome& outcome) override;
+  // The rule the run stops at, and what was found up to it.
+  void ruleStopped(const RuleOutcome& outcome) override;
+  void rulesEnded(TextFormat format, int rules) override;
+
+  // The rules that stored a line into `slot`, in file order.
+  const std::vector<int>& setBy(int slot) const { return setBy_[slot]; }
+
+ private:
+  void describe(const RuleOutcome& outcome);
+  std::string result(const RuleOutcome& outcome) const;
+  void warnAbout(const RuleOutcome& outcome);
+  void warnOfLineFeeds(const RuleOutcome& outcome);
+  void reportOverwritten();
+
+  CheckReport& report_;
+  int leftOver_ = 0;  // lines of an incomplete last group
+  int leftOverFirst_ = 0;
+  std::vector<int> setBy_[DropFileTable::kSlots];
+};
+
+}  // namespace droptune

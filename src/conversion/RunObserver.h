@@ -1,0 +1,43 @@
+#pragma once
+// The steps of a run as data, for a tool that reports what a run does or
+// would do (droptune-check) instead of drawing it: what was found, read and
+// applied, and where the run stopped.
+#include "base/Line.h"
+#include "conversion/DropFileTable.h"
+#include "conversion/RuleObserver.h"
+#include "textfile/TextFormat.h"
+
+namespace droptune {
+
+class RunError;
+struct DropFileArgument;
+
+class RunObserver : public RuleObserver {
+ public:
+  // No plain file matches the argument: the run shows its message, 53.
+  virtual void dropFileMissing(const DropFileArgument& argument) { static_cast<void>(argument); }
+  // The drop file, found as `found`, is loaded into `table`.
+  virtual void dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,
+                              const DropFileTable& table) {
+    static_cast<void>(found);
+    static_cast<void>(loaded);
+    static_cast<void>(table);
+  }
+  // Its load failed, the file read so far in `format`; the failure follows.
+  virtual void dropFileNotLoaded(const Line& found, TextFormat format) {
+    static_cast<void>(found);
+    static_cast<void>(format);
+  }
+  // The rule file `name` is about to be applied; its rules follow.
+  virtual void rulesStarting(const Line& name) { static_cast<void>(name); }
+  // A dry run only: every check of the write passed, and `table` is what
+  // would be written.
+  virtual void writeChecked(const DropFileTable& table, const DropFileTable::LoadReport& loaded) {
+    static_cast<void>(table);
+    static_cast<void>(loaded);
+  }
+  // The run stops at `failure`, with its report.
+  virtual void runStopped(const RunError& failure) { static_cast<void>(failure); }
+};
+
+}  // namespace droptune
