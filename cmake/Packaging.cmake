@@ -51,9 +51,36 @@ file(WRITE ${PROJECT_BINARY_DIR}/doc/copyright
      "${license_text}")
 droptune_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog doc/changelog.gz)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/doc/copyright
+# The README as the package carries it: the example nodes where the package
+# puts them, and a word that the scripts it names come with the source tree.
+set(DROPTUNE_EXAMPLES /usr/share/doc/droptune/examples)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REGEX REPLACE "([^/a-z])examples/" "\\1${DROPTUNE_EXAMPLES}/" readme "${readme}")
+string(REGEX REPLACE "^# droptune\n" "# droptune
+
+This is the README of the droptune package. The example nodes it names are
+in `${DROPTUNE_EXAMPLES}` (under `share/doc/droptune/examples` of the
+prefix after `cmake --install`); the `scripts/` it names and the build steps
+belong to the source tree, which the package does not hold.
+" readme "${readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/doc/README.md "${readme}")
+
+install(FILES ${PROJECT_BINARY_DIR}/doc/README.md ${PROJECT_BINARY_DIR}/doc/copyright
               ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# lintian's notes that stay, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME droptune)
+
+# Where bash-completion looks for a command's completion when it is first
+# typed; one script serves all three, so each name carries it.
+foreach(command IN LISTS DROPTUNE_COMMANDS)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/droptune
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${command})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME droptune)
@@ -79,7 +106,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS dos2unix)
+# bash-completion loads the completions installed above.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 # The dependencies come from the libraries the binary links (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -68,14 +68,24 @@ lintian_clean() {
   [ -z "$report" ] || { echo "$report" >&2; return 1; }
 }
 check "lintian reports nothing" lintian_clean
+# Nor any note, but those the package explains in its overrides.
+lintian_quiet() {
+  local report
+  report=$(lintian --display-info --pedantic "$deb" 2>&1 | grep -v '^running with root privileges')
+  [ -z "$report" ] || { echo "$report" >&2; return 1; }
+}
+check "lintian has no note left unexplained" lintian_quiet
 
 # The files, and nothing the package should not carry.
 doc=usr/share/doc/droptune
-wanted=("$doc/README.md" "$doc/copyright" "$doc/changelog.gz")
+wanted=("$doc/README.md" "$doc/copyright" "$doc/changelog.gz" usr/share/lintian/overrides/droptune)
+completions=usr/share/bash-completion/completions
 for command in "${commands[@]}"; do
-  wanted+=("usr/bin/$command" "usr/share/man/man1/$command.1.gz")
+  wanted+=("usr/bin/$command" "usr/share/man/man1/$command.1.gz" "$completions/$command")
   check "usr/bin/$command is executable" test -x "$root/usr/bin/$command"
 done
+mapfile -t examples < <(cd examples && find . -type f | sed "s|^\./|$doc/examples/|" | sort)
+wanted+=("${examples[@]}")
 for file in "${wanted[@]}"; do check "the package holds $file" test -f "$root/$file"; done
 unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${wanted[@]}") || true)
 check "no unexpected files in the package: $unexpected" test -z "$unexpected"
@@ -85,6 +95,12 @@ copyright_from_license() {
       <(sed -n '/^ Permission is hereby granted/,$p' "$root/$doc/copyright" | sed 's/^ //; s/^\.$//')
 }
 check "the copyright file carries the licence of LICENSE" copyright_from_license
+# The packaged README sends a sysop to the examples the package holds.
+check "the packaged README names $doc/examples" grep -q "/$doc/examples/\`" "$root/$doc/README.md"
+check "the packaged README names no examples/ of a source tree" \
+  test -z "$(grep -n '[^/]examples/' "$root/$doc/README.md" | grep -v "$doc/examples" || true)"
+check "the shipped example node is the source's" \
+  cmp -s "$root/$doc/examples/node/DOOR.SYS" examples/node/DOOR.SYS
 check "the changelog is for this version" \
   grep -q "^droptune ($(field Version))" <(zcat "$root/$doc/changelog.gz")
 
