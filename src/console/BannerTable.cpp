@@ -1,5 +1,6 @@
 #include "console/BannerTable.h"
 
+#include <array>
 #include <cstddef>
 
 namespace droptune {
@@ -76,18 +77,60 @@ constexpr Run kRuns[] = {
 };
 // clang-format on
 
-}  // namespace
+// The stream built from the table by the compiler: the program carries its
+// 2,187 bytes as they are written, with no work left for the run.
+constexpr std::size_t streamLength() {
+  std::size_t bytes = 0;
+  for (const Run& run : kRuns) bytes += run.times == 0 ? 2 : run.text.size() * run.times;
+  return bytes - 2;  // no line end after the last chunk
+}
 
-std::vector<Line> BannerTable::chunks() {
-  std::vector<Line> chunks(1);
+constexpr std::size_t chunkCount() {
+  std::size_t count = 0;
+  for (const Run& run : kRuns) count += run.times == 0 ? 1 : 0;
+  return count;
+}
+
+static_assert(chunkCount() == BannerTable::kChunkCount);
+static_assert(streamLength() == 2187);
+
+struct Stream {
+  std::array<char, streamLength()> bytes{};
+  std::array<std::size_t, BannerTable::kChunkCount> starts{};
+  std::array<std::size_t, BannerTable::kChunkCount> ends{};
+};
+
+consteval Stream build() {
+  Stream stream;
+  std::size_t at = 0;
+  std::size_t chunk = 0;
   for (const Run& run : kRuns) {
     if (run.times == 0) {
-      chunks.emplace_back();
+      stream.ends[chunk++] = at;
+      if (chunk == BannerTable::kChunkCount) break;
+      stream.bytes[at++] = '\r';
+      stream.bytes[at++] = '\n';
+      stream.starts[chunk] = at;
       continue;
     }
-    for (int i = 0; i < run.times; ++i) chunks.back().append(run.text);
+    for (int i = 0; i < run.times; ++i) {
+      for (char c : run.text) stream.bytes[at++] = c;
+    }
   }
-  chunks.pop_back();  // after the last kEnd
+  return stream;
+}
+
+constexpr Stream kStream = build();
+
+}  // namespace
+
+std::string_view BannerTable::stream() { return {kStream.bytes.data(), kStream.bytes.size()}; }
+
+std::array<std::string_view, BannerTable::kChunkCount> BannerTable::chunks() {
+  std::array<std::string_view, kChunkCount> chunks;
+  for (std::size_t i = 0; i < kChunkCount; ++i) {
+    chunks[i] = stream().substr(kStream.starts[i], kStream.ends[i] - kStream.starts[i]);
+  }
   return chunks;
 }
 

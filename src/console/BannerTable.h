@@ -8,9 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <vector>
-
-#include "base/Line.h"
 
 namespace droptune {
 
@@ -33,8 +30,11 @@ class BannerTable {
   // clang-format on
 
   // The chunks in the order they are written; 186 to 200 bytes each, 2,167
-  // together.
-  static std::vector<Line> chunks();
+  // together. Views of constant data made at compile time.
+  static std::array<std::string_view, kChunkCount> chunks();
+  // The chunks as written: each of the first ten followed by CR LF, 2,187
+  // bytes in all.
+  static std::string_view stream();
 };
 
 }  // namespace droptune

@@ -1,5 +1,3 @@
-#include "console/StartupBanner.h"
-
 #include <gtest/gtest.h>
 #include <nettle/sha2.h>
 
@@ -7,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/Line.h"
 #include "console/BannerTable.h"
+#include "console/StartupBanner.h"
 #include "platform/posix/StandardOutput.h"
 #include "support/BannerPicture.h"
 #include "support/RecordingSink.h"
@@ -67,8 +67,8 @@ std::string filledScreen() {
 }
 
 bool untouched(const TerminalCell& cell, int row) {
-  return cell.glyph == std::string(1, static_cast<char>('a' + row - 1)) &&
-         cell.foreground == 3 && cell.background == 1 && !cell.bold;
+  return cell.glyph == std::string(1, static_cast<char>('a' + row - 1)) && cell.foreground == 3 &&
+         cell.background == 1 && !cell.bold;
 }
 
 void expectBannerPicture(const TmuxScreen& screen) {
@@ -90,7 +90,7 @@ void expectBannerPicture(const TmuxScreen& screen) {
 TEST(StartupBannerTest, TerminalShowsThePanelsAndLeavesTheRestAlone) {
   if (!TmuxScreen::available()) GTEST_SKIP() << "tmux is not available";
   Line withoutLineEnds;
-  for (const Line& chunk : BannerTable::chunks()) withoutLineEnds += chunk;
+  for (std::string_view chunk : BannerTable::chunks()) withoutLineEnds += chunk;
   const struct {
     const char* name;
     Line stream;
