@@ -26,6 +26,16 @@ system_dlls_only() {
 }
 tally_check "droptune.exe needs only system DLLs" system_dlls_only
 
+# The manifest in the resources: long paths, Windows 7 to 11, no elevation.
+manifest_is_embedded() {
+  local exe=$build/src/droptune.exe entry
+  for entry in longPathAware 'level="asInvoker"' 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
+    8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    grep -q -F "$entry" "$exe" || { echo "test-windows: no $entry in $exe's manifest" >&2; return 1; }
+  done
+}
+tally_check "droptune.exe carries its manifest" manifest_is_embedded
+
 tally_ctest "$build" --output-on-failure -j"$(nproc)" --timeout 120
 
 rm -f "$build"/droptune-*-win64.zip

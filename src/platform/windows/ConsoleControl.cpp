@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/windows/LongPath.h"
 #include "platform/windows/WideText.h"
 
 namespace droptune::windows {
@@ -72,7 +73,7 @@ void ConsoleControl::allow() {
 
 void ConsoleControl::watchTemporary(const std::string& path) {
   // Built before the lock: an allocation failure must not leave it taken.
-  std::wstring wide = WideText::fileName(path);
+  std::wstring wide = path.empty() ? std::wstring() : LongPath::of(WideText::fileName(path));
   ::EnterCriticalSection(&watching);
   watchedTemporary.swap(wide);
   ::LeaveCriticalSection(&watching);

@@ -14,6 +14,7 @@
 
 #include "base/ErrorNumber.h"
 #include "platform/windows/LastErrorMapping.h"
+#include "platform/windows/LongPath.h"
 #include "platform/windows/WideText.h"
 
 namespace droptune::windows {
@@ -157,11 +158,11 @@ std::wstring asSpelledOnDisk(const std::wstring& name) {
   return directoryPart(name) + std::wstring(last);
 }
 
-std::wstring hostName(const std::string& path) { return WideText::fileName(path); }
+std::wstring hostName(const std::string& path) { return LongPath::of(WideText::fileName(path)); }
 
 // The core's "" is the current directory.
 std::wstring directoryName(const std::string& path) {
-  return path.empty() ? std::wstring(L".") : WideText::fromCp437(path);
+  return path.empty() ? std::wstring(L".") : LongPath::of(WideText::fromCp437(path));
 }
 
 }  // namespace
@@ -557,7 +558,8 @@ bool WindowsFileSystem::endsDirectory(char c) const { return c == '\\' || c == '
 // The host's own search, with its own wildcards; the name goes as given.
 FileSystem::Search WindowsFileSystem::searchPlainFile(const std::string& pattern) {
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileW(WideText::fromCp437(pattern).c_str(), &found);
+  const HANDLE search =
+      ::FindFirstFileW(LongPath::of(WideText::fromCp437(pattern)).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return Search::kNothing;
   bool plain = false;
   do {

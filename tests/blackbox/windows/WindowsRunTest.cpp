@@ -176,6 +176,55 @@ TEST_F(WindowsRunTest, TheDropFileKeepsTheCaseOfItsName) {
   EXPECT_EQ(node.read("door.sys"), rewrittenWithoutRules(gapLines()));
 }
 
+std::string readWide(const std::wstring& name) {
+  const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(cannot be read)";
+  std::string bytes;
+  char buffer[4096];
+  DWORD count = 0;
+  while (::ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    bytes.append(buffer, count);
+  }
+  ::CloseHandle(file);
+  return bytes;
+}
+
+// Folders nested past 260 characters, named by their full path, plain and
+// in the verbatim forms; every call the program makes on the file (the
+// check, lock, read, new file, access list, replace) takes such a name.
+TEST_F(WindowsRunTest, ADropFileBeyond260CharactersIsRewritten) {
+  wchar_t full[MAX_PATH + 1];
+  ASSERT_GT(::GetFullPathNameW(wide("").c_str(), MAX_PATH, full, nullptr), 0u);
+  std::wstring deep = full;
+  if (deep.back() == L'\\' || deep.back() == L'/') deep.pop_back();
+  std::wstring nested;
+  while (deep.size() + nested.size() < 300) {
+    nested += L"\\NODE-FOLDER-WITH-A-LONG-NAME-" + std::to_wstring(nested.size());
+    ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + deep + nested).c_str(), nullptr));
+  }
+  const std::wstring drop_file = deep + nested + L"\\DOOR.SYS";
+  ASSERT_GT(drop_file.size(), 300u);
+  const std::wstring forms[] = {drop_file, L"\\\\?\\" + drop_file};
+  for (const std::wstring& form : forms) {
+    SCOPED_TRACE(std::string(form.begin(), form.begin() + 8));
+    const HANDLE file = ::CreateFileW((L"\\\\?\\" + drop_file).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, drop.data(), static_cast<DWORD>(drop.size()), &written, nullptr);
+    ::CloseHandle(file);
+    const ChildResult result = run(L" " + form);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readWide(L"\\\\?\\" + drop_file), rewrittenWithoutRules(gapLines()));
+  }
+  ::DeleteFileW((L"\\\\?\\" + drop_file).c_str());
+  while (!nested.empty()) {
+    ::RemoveDirectoryW((L"\\\\?\\" + deep + nested).c_str());
+    nested.erase(nested.rfind(L'\\'));
+  }
+}
+
 TEST_F(WindowsRunTest, ASideFileOfAnOlderVersionIsNamedAndKept) {
   node.write(".DROPTUNE-12-1-345-OLD", drop);
   const ChildResult result = run(L"");

@@ -23,6 +23,12 @@ TEST(WindowsCommandLineTest, TailIsTheTextAfterTheProgramNameAsWritten) {
       {L"droptune a\\\"b c", "a\\\"b c"},
       {L"droptune a\tb", "a\tb"},
       {L"\"unclosed name", ""},
+      // The verbatim prefixes are no part of the name.
+      {L"droptune \\\\?\\C:\\BBS\\DOOR.SYS", "C:\\BBS\\DOOR.SYS"},
+      {L"droptune \\\\?\\UNC\\server\\bbs\\DOOR.SYS", "\\\\server\\bbs\\DOOR.SYS"},
+      {L"droptune \\\\?\\unc\\server\\DOOR.SYS", "unc\\server\\DOOR.SYS"},
+      {L"droptune C:\\\\?\\DOOR.SYS", "C:\\\\?\\DOOR.SYS"},
+      {L"droptune \\\\.\\C:\\DOOR.SYS", "\\\\.\\C:\\DOOR.SYS"},
       {L"", ""},
   };
   for (const Case& c : cases) {
