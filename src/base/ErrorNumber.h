@@ -17,6 +17,7 @@ inline constexpr int kNotOpen = 52;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kBadFileMode = 54;      // reading from the console device
 inline constexpr int kDeviceIo = 57;
+inline constexpr int kFileExists = 58;       // a door's --name stands for another file
 inline constexpr int kDiskFull = 61;
 inline constexpr int kInputPastEnd = 62;     // also: drop file without an anchor line
 inline constexpr int kBadFileName = 64;

@@ -70,6 +70,10 @@ enum class ErrorPlace : int {
   // The lock of the drop file
   kLockWait = 110,
   kLockStatus = 111,
+
+  // The name a door opens the drop file by
+  kDoorName = 120,
+  kDoorNameCopy = 121,
 };
 
 }  // namespace droptune

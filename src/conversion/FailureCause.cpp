@@ -56,6 +56,8 @@ std::string whatWentWrong(const RunError& failure) {
       return "names the console device, which cannot be read";
     case error::kDeviceIo:
       return "the device failed";
+    case error::kFileExists:
+      return "the name stands for another file, which is not overwritten";
     case error::kDiskFull:
       return "the disk is full (or a quota or file size limit was reached)";
     case error::kInputPastEnd:

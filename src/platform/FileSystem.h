@@ -123,6 +123,15 @@ class FileSystem {
   // rename in it survives a power loss.
   virtual int flushDirectory(const std::string& directory) = 0;
   virtual int remove(const std::string& path) = 0;
+  // Gives the file that `existing` stands for (after following a symbolic
+  // link) the further name `name`, which must not exist yet (75 when it
+  // does). Refused (75) where the file system keeps one name per file, and
+  // by default.
+  virtual int makeLink(const std::string& existing, const std::string& name) {
+    static_cast<void>(existing);
+    static_cast<void>(name);
+    return 75;
+  }
 
   // A name for a sibling temporary file unlikely to collide with another
   // process's; `createExclusive` still decides.

@@ -363,6 +363,13 @@ int PosixFileSystem::remove(const std::string& path) {
   return retrying([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : failure(path);
 }
 
+int PosixFileSystem::makeLink(const std::string& existing, const std::string& name) {
+  const int made = retrying([&] {
+    return ::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+  });
+  return made == 0 ? 0 : failure(name);
+}
+
 std::string PosixFileSystem::uniqueSuffix() {
   unsigned salt = 0;
   try {

@@ -34,6 +34,7 @@ class PosixFileSystem : public FileSystem {
   int rename(const std::string& from, const std::string& to) override;
   int flushDirectory(const std::string& directory) override;
   int remove(const std::string& path) override;
+  int makeLink(const std::string& existing, const std::string& name) override;
   std::string uniqueSuffix() override;
 
  private:

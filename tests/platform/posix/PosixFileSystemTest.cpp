@@ -96,6 +96,21 @@ TEST_F(PosixFileSystemTest, SmallReadsSeeAFileGrowAndAHandleReused) {
   files.close(b.handle);
 }
 
+TEST_F(PosixFileSystemTest, ALinkNamesTheFileALinkedNameStandsForAndNeverReplaces) {
+  dir.write("DOOR.SYS", "converted");
+  ASSERT_EQ(::symlink("DOOR.SYS", dir.file("Door.Sys").c_str()), 0);
+  EXPECT_EQ(files.makeLink(dir.file("Door.Sys"), dir.file("door.sys")), 0);
+  EXPECT_EQ(files.status(dir.file("door.sys")).identity,
+            files.status(dir.file("DOOR.SYS")).identity);
+  EXPECT_FALSE(files.readLink(dir.file("door.sys")).isLink);
+  EXPECT_EQ(files.status(dir.file("DOOR.SYS")).links, 2U);
+
+  dir.write("other", "another file");
+  EXPECT_EQ(files.makeLink(dir.file("DOOR.SYS"), dir.file("other")), error::kAccessDenied);
+  EXPECT_EQ(dir.read("other"), "another file");
+  EXPECT_EQ(files.makeLink(dir.file("MISSING"), dir.file("new")), error::kFileNotFound);
+}
+
 TEST_F(PosixFileSystemTest, RefusalsMapToTheProgramsNumbers) {
   dir.write("RO", "x");
   ::chmod(dir.file("RO").c_str(), 0444);
