@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
   droptune::posix::MonotonicTickClock clock;
   droptune::TextScreen screen(display, clock);
   droptune::RunSequence run(files, signals, console, errors, screen);
-  return run.run(droptune::commandTail(argc, argv));
+  return run.runCommand({droptune::commandTail(argc, argv)});
 }

@@ -21,7 +21,7 @@ int main() {
   droptune::windows::WindowsTickClock clock;
   droptune::TextScreen screen(display, clock);
   droptune::RunSequence run(files, interrupts, console, errors, screen);
-  const int status = run.run(droptune::windows::processCommandTail());
+  const int status = run.runCommand(droptune::windows::processCommandTail());
   // An older version could leave the old drop file under a side name; it is
   // the sysop's to look at, so it is named, not removed.
   for (const std::string& name : files.sideFilesSeen()) {

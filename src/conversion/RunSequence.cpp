@@ -95,12 +95,16 @@ RunSequence::RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& co
 
 int RunSequence::run(const std::string& commandTail) { return run(CommandTail{commandTail}); }
 
-int RunSequence::run(const CommandTail& commandTail) {
+int RunSequence::runCommand(const CommandTail& commandTail) {
   // Asked for its usage or version, droptune leaves the screen alone.
   if (const auto answer = tailAnswer(commandTail)) {
     console_.write(*answer);
     return 0;
   }
+  return run(commandTail);
+}
+
+int RunSequence::run(const CommandTail& commandTail) {
   try {
     return runSteps(commandTail);
   } catch (const RunError& failure) {

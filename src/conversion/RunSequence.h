@@ -31,13 +31,16 @@ class RunSequence {
               TextScreen& screen, Line ruleFile = RuleFile::kFileName);
 
   // Runs once on the command tail. Returns the exit status: 0 after a
-  // rewrite, 53 when the drop file is missing, else the error number. A
-  // tail of exactly "--help" or "--version" is answered on `console`
-  // instead, with 0, and the screen is not touched.
+  // rewrite, 53 when the drop file is missing, else the error number.
   int run(const std::string& commandTail);
   // The same for a host whose tail may not be expressible in CP437: such a
   // tail is refused with 64 before anything is opened.
   int run(const CommandTail& commandTail);
+  // droptune's own command line: a tail of exactly "--help" or "--version"
+  // is answered on `console`, with 0, and the screen is not touched; any
+  // other is run. The companions hand their path to run(), where "--help"
+  // is a file like any other.
+  int runCommand(const CommandTail& commandTail);
 
   // Tells `observer` what each step found and did.
   void observe(RunObserver& observer) { observer_ = &observer; }

@@ -357,7 +357,9 @@ TEST_F(RunSequenceTest, HelpAndVersionAreAnsweredWithoutTheScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail.text);
     InMemoryRun fresh;
-    const int status = fresh.run(c.tail);
+    const int status =
+        RunSequence(fresh.files, fresh.interrupts, fresh.console, fresh.errors, fresh.screen)
+            .runCommand(c.tail);
     if (c.starts == nullptr) {
       EXPECT_NE(status, 0);
       EXPECT_EQ(fresh.display.takeOvers(), 1);
@@ -373,17 +375,24 @@ TEST_F(RunSequenceTest, HelpAndVersionAreAnsweredWithoutTheScreen) {
     EXPECT_TRUE(fresh.files.history().empty());
   }
   InMemoryRun version;
-  version.run("--version");
+  RunSequence(version.files, version.interrupts, version.console, version.errors, version.screen)
+      .runCommand({"--version"});
   const std::string line = version.console.bytes();
   EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
   EXPECT_NE(line.find_first_of("0123456789"), std::string::npos) << line;
 }
 
+// A companion hands its path to run(): a drop file called "--help" is
+// converted, not answered (droptune-door would start the door on it).
 TEST_F(RunSequenceTest, ADropFileNamedLikeAnOptionIsStillFound) {
   run.files.addFile("-H", drop);
+  run.files.addFile("--HELP", drop);
   run.files.addFile("DOORSYS.CFG", "");
   EXPECT_EQ(run.run("-h"), 0);
   EXPECT_EQ(run.files.contents("-H"), rewrittenWithoutRules(gapLines()));
+  EXPECT_EQ(run.run("--help"), 0);
+  EXPECT_EQ(run.files.contents("--HELP"), rewrittenWithoutRules(gapLines()));
+  EXPECT_EQ(run.console.bytes().find("Usage"), std::string::npos);
 }
 
 TEST_F(RunSequenceTest, DiskFullWhileWritingKeepsTheOldDropFile) {
