@@ -112,6 +112,8 @@ void checkRewritten(const std::string& bytes, bool unix) {
     } else if (bytes[at] == '\r') {
       require(at + 1 < bytes.size() && bytes[at + 1] == '\n', "every CR followed by LF");
       ++lines;
+    } else if (bytes[at] == '\n') {
+      require(at > 0 && bytes[at - 1] == '\r', "every LF after a CR");
     }
     require(bytes[at] != '\x1A', "no Ctrl-Z written");
   }

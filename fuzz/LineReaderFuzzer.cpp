@@ -1,7 +1,8 @@
 // The line reader over arbitrary bytes read in blocks of arbitrary size. The
 // lines it returns, joined with the line ends they had, give back the file
 // up to its first Ctrl-Z; only a line longer than the limit stops it early.
-// The file is Unix when it holds an LF and no CR up to that point.
+// CR LF, CR and LF each end a line. The file is Unix when it holds an LF and
+// no CR up to that point.
 // Input: one byte that caps every read (0 for no cap), then the file.
 #include <cstddef>
 #include <cstdint>
@@ -16,16 +17,13 @@
 namespace droptune::fuzz {
 namespace {
 
-// Steps over the line end that follows a line at `at`: in a Unix file an LF;
-// else a CR, then an LF if one comes next. The reader always takes the LF
-// after a CR, even in the next block.
-std::size_t pastLineEnd(const std::string& text, std::size_t at, bool unix) {
+// Steps over the line end that follows a line at `at`: an LF, or a CR and
+// an LF if one comes next. The reader always takes the LF after a CR, even
+// in the next block.
+std::size_t pastLineEnd(const std::string& text, std::size_t at) {
   if (at == text.size()) return at;
-  if (unix) {
-    require(text[at] == '\n', "a Unix line ends at an LF or at the end");
-    return at + 1;
-  }
-  require(text[at] == '\r', "a line ends at a CR or at the end");
+  require(text[at] == '\r' || text[at] == '\n', "a line ends at a CR, an LF or the end");
+  if (text[at] == '\n') return at + 1;
   ++at;
   if (at < text.size() && text[at] == '\n') ++at;
   return at;
@@ -39,9 +37,9 @@ std::size_t readAll(TextLineReader& reader, const std::string& text) {
     const Line line = reader.readLine();
     require(reader.format() == (unix ? TextFormat::kUnix : TextFormat::kDos), "the format");
     require(line.size() <= kMaxLineLength, "a line within the limit");
-    require(line.find(unix ? '\n' : '\r') == Line::npos, "no line end inside a line");
+    require(line.find_first_of("\r\n") == Line::npos, "no line end inside a line");
     require(text.compare(at, line.size(), line) == 0, "the line is the next part of the file");
-    at = pastLineEnd(text, at + line.size(), unix);
+    at = pastLineEnd(text, at + line.size());
   }
   return at;
 }

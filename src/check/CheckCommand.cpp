@@ -92,19 +92,14 @@ void CheckCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadRe
   changes_.emplace(files_, found);
 }
 
-// A file that cannot be loaded is most often one read in the wrong format:
-// a CR anywhere makes a Unix file one DOS line of LF bytes.
+// The format and the count of lines say most of why a file cannot be loaded.
 void CheckCommand::dropFileNotLoaded(const Line& found, TextFormat format) {
   report_->text(format == TextFormat::kUnix ? "Unix line ends (LF)"
                                             : "DOS line ends (CR LF or CR)");
   try {
     const LineChanges lines(files_, found);
     if (!lines.complete()) return;  // a line too long: the cause says so
-    std::string text = lines.count() == 0 ? std::string("no line") : linesWord(lines.count());
-    if (format == TextFormat::kDos && lines.holdsLineFeed()) {
-      text += ", holding LF bytes: a lone LF ends no line in a file that holds a CR";
-    }
-    report_->text(text);
+    report_->text(lines.count() == 0 ? std::string("no line") : linesWord(lines.count()));
   } catch (const RunError&) {
     // Reading it again failed: the failure the run met is reported.
   }

@@ -1,7 +1,5 @@
 #include "check/LineChanges.h"
 
-#include <algorithm>
-
 #include "base/Cp437.h"
 #include "base/RunError.h"
 #include "check/CheckReport.h"
@@ -15,13 +13,6 @@ constexpr int kEmptyLine = 23;
 constexpr int kCountLine = 24;
 // Lines of the file kept past the last one written.
 constexpr int kLinesKept = DropFileTable::kLastLine + 8;
-
-// A slot's line as the writer puts it into the file: in a Unix file an LF
-// (which a DOS rule file can carry into a text) is written as a blank.
-Line written(Line line, TextFormat format) {
-  if (format == TextFormat::kUnix) std::replace(line.begin(), line.end(), '\n', ' ');
-  return line;
-}
 
 }  // namespace
 
@@ -47,7 +38,7 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
   int changed = 0;
   for (int k = 1; k <= DropFileTable::kLastLine; ++k) {
     const std::optional<Line> before = originalLine(k);
-    const Line after = written(table.line(k), loaded.format);
+    const Line& after = table.line(k);
     if (before && *before == after) continue;
     ++changed;
     std::string text = "line " + std::to_string(k) + ": " +
@@ -68,11 +59,6 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
     ++changed;
   }
   if (changed == 0) report.text("none: the file would be written back as it is");
-}
-
-bool LineChanges::holdsLineFeed() const {
-  return std::any_of(original_.begin(), original_.end(),
-                     [](const Line& line) { return line.find('\n') != Line::npos; });
 }
 
 std::optional<Line> LineChanges::originalLine(int k) const {

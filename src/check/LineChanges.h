@@ -25,8 +25,6 @@ class LineChanges {
   int count() const { return count_; }
   // False when reading them stopped at a failure.
   bool complete() const { return countComplete_; }
-  // Whether a line of the file holds an LF byte (a DOS file's lone LF).
-  bool holdsLineFeed() const;
 
   void report(CheckReport& report, const DropFileTable& table,
               const DropFileTable::LoadReport& loaded, const RuleReport& rules) const;

@@ -36,7 +36,6 @@ void RuleReport::ruleApplied(const RuleOutcome& outcome) {
     warnAbout(outcome);
     if (outcome.wildcard || outcome.matched) setBy_[outcome.slot].push_back(outcome.number);
   }
-  warnOfLineFeeds(outcome);
 }
 
 void RuleReport::incompleteGroup(const RuleOutcome& outcome) {
@@ -45,7 +44,6 @@ void RuleReport::incompleteGroup(const RuleOutcome& outcome) {
   if (outcome.number == 1) report_.text(formatName(outcome.format));
   report_.text(CheckReport::lineRange(leftOverFirst_, leftOverFirst_ + leftOver_ - 1) +
                ": an incomplete last group, ignored");
-  warnOfLineFeeds(outcome);
 }
 
 void RuleReport::rulesEnded(TextFormat, int rules) {
@@ -59,7 +57,6 @@ void RuleReport::ruleStopped(const RuleOutcome& outcome) {
   if (outcome.linesRead == 3) {
     if (outcome.number == 1) report_.text(formatName(outcome.format));
     describe(outcome);
-    warnOfLineFeeds(outcome);
     if (outcome.hasSlot) {
       report_.text("  slot " + std::to_string(outcome.slot) +
                    ": not a line of the drop file; droptune stops here");
@@ -108,24 +105,6 @@ void RuleReport::warnAbout(const RuleOutcome& outcome) {
     report_.warning(name + "line " + std::to_string(outcome.slot) +
                     " keeps its small letters and a match text is read in capitals, so the "
                     "rule can never match it");
-  }
-}
-
-// A rule file written with LF ends and given one CR (a line added by another
-// editor, say) is read as DOS: its LFs end no line and the rules vanish.
-void RuleReport::warnOfLineFeeds(const RuleOutcome& outcome) {
-  if (outcome.format != TextFormat::kDos) return;
-  const Line* const texts[] = {&outcome.lineNumberText, &outcome.matchText,
-                               &outcome.replacementText};
-  int line = outcome.firstLine;
-  for (const Line* text : texts) {
-    if (line >= outcome.firstLine + outcome.linesRead) break;
-    if (text->find('\n') != Line::npos) {
-      report_.warning("line " + std::to_string(line) +
-                      " holds LF bytes: a lone LF ends no line in a file that holds a CR; "
-                      "save the file with one kind of line end");
-    }
-    ++line;
   }
 }
 

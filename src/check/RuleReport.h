@@ -31,7 +31,6 @@ class RuleReport : public RuleObserver {
   void describe(const RuleOutcome& outcome);
   std::string result(const RuleOutcome& outcome) const;
   void warnAbout(const RuleOutcome& outcome);
-  void warnOfLineFeeds(const RuleOutcome& outcome);
   void reportOverwritten();
 
   CheckReport& report_;

@@ -1,7 +1,7 @@
 #pragma once
-// How a text file ends its lines. DOS: CR LF or a lone CR ends a line and a
-// lone LF is an ordinary byte. Unix: LF ends a line; a file is read as Unix
-// when it holds an LF and no CR before its end or its first 0x1A.
+// How a text file's lines are to be written back: CR LF for DOS, LF for Unix.
+// A file is Unix when it holds an LF and no CR before its end or its first
+// 0x1A. Reading does not depend on it: CR LF, CR and LF each end a line.
 
 namespace droptune {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
@@ -119,47 +118,63 @@ bool TextLineReader::atEndOfBlocks() {
   return next == kNoByte || next == kCtrlZ;
 }
 
-// A file holding an LF and no CR before its end is a Unix file. Until a CR or the end turns up, the
-// first line is read as DOS reads it (up to the first CR); the bytes after the first LF are kept,
-// up to a line's length, to become the next lines of a Unix file. Past that length only a CR still
-// matters, and a Unix file is read again from there.
+// The first line ends at its first CR or LF. After an LF, the rest of the file is searched for
+// a CR up to its end or first 0x1A: a file holding one is DOS, to be written back with CR LF.
 Line TextLineReader::readFirstLine() {
-  Line scanned;
-  std::uint64_t length = 0;  // bytes scanned, kept or not
-  std::optional<std::uint64_t> firstLf;
+  Line first;
+  bool endedByLf = false;
   for (;;) {
     const int next = peek(ErrorPlace::kReaderNextBlock);
     if (next == kNoByte || next == kCtrlZ) break;
     advance();
     if (next == '\r') {
       formatKnown_ = true;
-      if (length > kMaxLineLength) {
-        throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
-      }
       if (peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
-      return scanned;
+      return first;
     }
-    if (next == '\n' && !firstLf) firstLf = length;
-    ++length;
-    if (scanned.size() == kMaxLineLength) {
-      // Without an LF so far, the first line is too long in either format.
-      if (!firstLf) throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
-      continue;
+    if (next == '\n') {
+      endedByLf = true;
+      break;
     }
-    appendByte(scanned, next);
+    if (first.size() == kMaxLineLength) {
+      throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
+    }
+    appendByte(first, next);
   }
   formatKnown_ = true;
-  if (!firstLf) {
-    if (scanned.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
-    return scanned;
+  if (!endedByLf) {
+    if (first.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
+    return first;
   }
-  format_ = TextFormat::kUnix;
-  const std::size_t restStart = static_cast<std::size_t>(*firstLf) + 1;
-  if (length > scanned.size()) resumeAt(std::max<std::uint64_t>(scanned.size(), restStart));
-  if (restStart < scanned.size()) ahead_ = scanned.substr(restStart);
+  format_ = findsCrAhead() ? TextFormat::kDos : TextFormat::kUnix;
+  return first;
+}
+
+// Searches from the reader's place (in the block; nothing is ahead yet) for a CR before the end
+// or the first 0x1A. The bytes searched are kept, up to a line's length, to be handed out as the
+// next lines; past that, reading goes on from where the kept bytes stop.
+bool TextLineReader::findsCrAhead() {
+  const std::uint64_t restStart = blockOffset_ + nextIndex_;
+  std::string kept;
+  std::uint64_t searched = 0;
+  bool found = false;
+  while (!found && fillIfUsedUp(ErrorPlace::kReaderNextBlock)) {
+    const char* run = block_.data() + nextIndex_;
+    const auto available = static_cast<std::size_t>(blockLength_ - nextIndex_);
+    const void* ctrlZ = blockHasEndOfFile_ ? std::memchr(run, kCtrlZ, available) : nullptr;
+    const std::size_t length =
+        ctrlZ == nullptr ? available
+                         : static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - run);
+    found = std::memchr(run, '\r', length) != nullptr;
+    appendRun(kept, run, std::min(length, kMaxLineLength - kept.size()));
+    searched += length;
+    nextIndex_ = static_cast<std::uint16_t>(nextIndex_ + length);
+    if (ctrlZ != nullptr) break;
+  }
+  if (kept.size() < searched) resumeAt(restStart + kept.size());
+  ahead_ = std::move(kept);
   aheadIndex_ = 0;
-  scanned.resize(static_cast<std::size_t>(*firstLf));
-  return scanned;
+  return found;
 }
 
 // A run at a time rather than a byte at a time: each block (or what the
@@ -178,7 +193,6 @@ void TextLineReader::readLineInRuns(Line& result) {
     result = readFirstLine();
     return;
   }
-  const char lineEnd = format_ == TextFormat::kUnix ? '\n' : '\r';
   result.clear();
   for (;;) {
     const char* run;
@@ -192,9 +206,8 @@ void TextLineReader::readLineInRuns(Line& result) {
       run = block_.data() + nextIndex_;
       available = static_cast<std::size_t>(blockLength_ - nextIndex_);
     }
-    const void* end = std::memchr(run, lineEnd, available);
-    std::size_t length =
-        end == nullptr ? available : static_cast<std::size_t>(static_cast<const char*>(end) - run);
+    const char* end = findLineEnd(run, available);
+    std::size_t length = end == nullptr ? available : static_cast<std::size_t>(end - run);
     const void* ctrlZ = std::memchr(run, kCtrlZ, length);
     const bool stopped = ctrlZ != nullptr;
     if (stopped) length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - run);
@@ -203,10 +216,11 @@ void TextLineReader::readLineInRuns(Line& result) {
     }
     appendRun(result, run, length);
     const bool ended = !stopped && end != nullptr;
+    const bool endedByCr = ended && *end == '\r';
     skip(length + (ended ? 1 : 0), fromAhead);
     if (stopped) break;
     if (ended) {
-      if (lineEnd == '\r' && peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
+      if (endedByCr && peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
       return;
     }
   }

@@ -1,8 +1,9 @@
 #pragma once
 // Reads a text file line by line through a 128-byte block: one read request
-// per block. In a DOS file CR LF or a lone CR ends a line (a lone LF is an
-// ordinary byte); in a Unix file (an LF and no CR before the end) LF does.
-// The first 0x1A ends the file wherever it stands.
+// per block. CR LF, a lone CR and a lone LF each end a line, whatever the
+// file's format; the format (Unix: an LF and no CR before the end) only says
+// how the file is to be written back. The first 0x1A ends the file wherever
+// it stands.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -60,14 +61,13 @@ class TextLineReader {
   // one step; false, with nothing consumed, for anything else.
   bool takeLineWithinBlock(Line& line) {
     if (aheadIndex_ < ahead_.size() || nextIndex_ >= blockLength_) return false;
-    const char lineEnd = format_ == TextFormat::kUnix ? '\n' : '\r';
     const char* run = block_.data() + nextIndex_;
     const auto available = static_cast<std::size_t>(blockLength_ - nextIndex_);
-    const void* end = std::memchr(run, lineEnd, available);
+    const char* end = findLineEnd(run, available);
     if (end == nullptr) return false;
-    const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - run);
+    const auto length = static_cast<std::size_t>(end - run);
     std::size_t taken = length + 1;
-    if (lineEnd == '\r') {
+    if (*end == '\r') {
       if (taken == available) return false;  // an LF may start the next block
       if (run[taken] == '\n') ++taken;
     }
@@ -80,6 +80,15 @@ class TextLineReader {
     return true;
   }
 
+  // The first CR or LF of the `count` bytes at `run`, or null.
+  static const char* findLineEnd(const char* run, std::size_t count) {
+    const void* lf = std::memchr(run, '\n', count);
+    const std::size_t beforeLf =
+        lf == nullptr ? count : static_cast<std::size_t>(static_cast<const char*>(lf) - run);
+    const void* cr = std::memchr(run, '\r', beforeLf);
+    return static_cast<const char*>(cr != nullptr ? cr : lf);
+  }
+
   bool atEndOfBlocks();
   void readLineInRuns(Line& line);
   bool fillIfUsedUp(ErrorPlace place);
@@ -88,6 +97,7 @@ class TextLineReader {
   void skip(std::size_t count, bool fromAhead);
   void resumeAt(std::uint64_t offset);
   Line readFirstLine();
+  bool findsCrAhead();
   void requireOpen(ErrorPlace place) const;
 
   FileSystem& files_;
@@ -103,7 +113,7 @@ class TextLineReader {
   bool atPhysicalEnd_ = false;  // a read found nothing more: not asked again
   bool formatKnown_ = false;
   TextFormat format_ = TextFormat::kDos;
-  // Bytes the first line scanned past its end while learning the format,
+  // Bytes scanned past the first line's end while learning the format,
   // handed out before the block's: at most a line's worth, whatever the size
   // of the file.
   std::string ahead_;

@@ -1,7 +1,5 @@
 #include "textfile/TextLineWriter.h"
 
-#include <algorithm>
-
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
 #include "textfile/FileName.h"
@@ -45,14 +43,7 @@ void TextLineWriter::writeText(const Line& text) {
 }
 
 void TextLineWriter::writeLine(const Line& text) {
-  if (format_ == TextFormat::kUnix && text.find('\n') != Line::npos) {
-    // An LF inside a line would split it in a Unix file: written as a blank.
-    Line oneLine = text;
-    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
-    writeText(oneLine);
-  } else {
-    writeText(text);
-  }
+  writeText(text);
   writeBytes(format_ == TextFormat::kUnix ? "\n" : "\r\n");
 }
 

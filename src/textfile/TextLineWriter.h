@@ -34,8 +34,7 @@ class TextLineWriter {
 
   // Bytes as given, no line end. Raises 52 once closed.
   void writeText(const Line& text);
-  // writeText, then the line end: CR LF, or LF after setFormat(kUnix), where
-  // an LF inside the text is written as a blank so the line stays one line.
+  // writeText, then the line end: CR LF, or LF after setFormat(kUnix).
   void writeLine(const Line& text);
   // The line end of the lines written from now on.
   void setFormat(TextFormat format) { format_ = format; }

@@ -138,7 +138,7 @@ TEST(CheckRunTest, PredictsDroptunesStatusAndEveryChangedLine) {
       {"date on line 27", dropFile(27), rules, {}},
       {"no date on lines 23 to 27", dropFile(0), rules, {}},
       {"Unix line ends", dropFile(25, 52, "\n"), crlf({"20", "*", "GR"}, "\n"), {}},
-      {"Unix drop file, LF in a DOS rule", dropFile(25, 52, "\n"), crlf({"20", "*", "G\nR"}), {}},
+      {"Unix drop file, bare LF in a DOS rule file", dropFile(25, 52, "\n"), "20\r\n*\nGR\r\n", {}},
       {"60 lines", dropFile(25, 60), rules, {}},
       {"31 lines", dropFile(25, 31), rules, {}},
       {"path in small letters", dropFile(), rules, {"door.sys"}},
@@ -198,9 +198,7 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
       {"same line twice",
        {"21", "*", "24", "21", "*", "25"},
        "rule 1: its line 21 is set again by rule 2"},
-      {"LF rule file with one CR LF line",
-       {"20\n*\nGR\n21\n*\n24"},
-       "line 1 holds LF bytes: a lone LF ends no line in a file that holds a CR"},
+      {"LF rule file with one CR LF line", {"20\n*\nGR\n21\n*\n24"}, ""},
       {"clean", {"20", "*", "GR", "30", "line 30", "x", "23", "", "ABC"}, ""},
   };
   for (const Case& c : cases) {
@@ -252,9 +250,8 @@ TEST(CheckRunTest, SaysTheFormatAndLinesOfAFileItCannotLoad) {
     std::string lines;
   };
   const std::vector<Case> cases = {
-      {"Unix file with a CR at its end", dropFile(25, 52, "\n") + "\r\n",
-       "DOS line ends (CR LF or CR)",
-       "1 line, holding LF bytes: a lone LF ends no line in a file that holds a CR"},
+      {"23 Unix lines and a CR", dropFile(0, 23, "\n") + "\r", "DOS line ends (CR LF or CR)",
+       "24 lines"},
       {"24 Unix lines", dropFile(0, 24, "\n"), "Unix line ends (LF)", "24 lines"},
       {"24 DOS lines", dropFile(0, 24), "DOS line ends (CR LF or CR)", "24 lines"},
       {"Ctrl-Z first", "\x1a" + dropFile(), "DOS line ends (CR LF or CR)", "no line"},

@@ -38,8 +38,9 @@ struct TextLines {
   bool unix;
 };
 
-// A file's lines, worked out on their own: up to the first Ctrl-Z; LF ends a
-// line when the file holds an LF and no CR, else CR LF or a lone CR does.
+// A file's lines, worked out on their own: up to the first Ctrl-Z; CR LF, a
+// lone CR and a lone LF each end a line. The file is Unix when it holds an
+// LF and no CR.
 TextLines splitText(const std::string& bytes) {
   const std::string text = bytes.substr(0, bytes.find('\x1A'));
   const bool unix = text.find('\r') == std::string::npos && text.find('\n') != std::string::npos;
@@ -47,10 +48,10 @@ TextLines splitText(const std::string& bytes) {
   std::string line;
   for (std::size_t k = 0; k < text.size(); ++k) {
     const char c = text[k];
-    if (c == (unix ? '\n' : '\r')) {
+    if (c == '\r' || c == '\n') {
       lines.push_back(line);
       line.clear();
-      if (!unix && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+      if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
     } else {
       line += c;
     }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,27 +42,25 @@ Slots startingSlots() {
 
 // ---- The independent reading --------------------------------------------
 
+// CR LF, CR and LF each end a line; 0x1A ends the file.
 std::vector<Line> splitLines(const std::string& bytes) {
   const std::string text = bytes.substr(0, bytes.find('\x1A'));
   std::vector<Line> lines;
-  if (text.find('\r') == std::string::npos && text.find('\n') != std::string::npos) {
-    std::stringstream unixText(text);
-    for (Line line; std::getline(unixText, line, '\n');) lines.push_back(line);
-    return lines;
-  }
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t cr = text.find('\r', start);
-    if (cr == std::string::npos) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
       lines.push_back(text.substr(start));
       break;
     }
-    lines.push_back(text.substr(start, cr - start));
-    start = cr + (text.compare(cr, 2, "\r\n") == 0 ? 2 : 1);
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
 }
 
+// The random texts are never UTF-8 (0x84 and 0x8E lead no sequence), so
+// CP437's upper-casing is the whole model.
 Line upper(Line text) {
   static const std::string from = "\x84\x94\x81\x82\xA4\x86\x87";
   static const std::string to = "\x8E\x99\x9A\x90\xA5\x8F\x80";

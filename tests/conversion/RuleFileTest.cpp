@@ -119,9 +119,9 @@ TEST(RuleFileTest, MarksAndChanges) {
        "8\r\n*\r\ny\r\n",
        "C",
        {{7, "Z"}}},
-      {"line feeds up to a cr", "7\n*\nz\r\n8\r\n*\r\ny\r\n", "", {}},
+      {"line feeds up to a cr", "7\n*\nz\r\n8\r\n*\r\ny\r\n", "CC", {{7, "Z"}, {8, "Y"}}},
       {"lone carriage returns", "7\r*\rz\r", "C", {{7, "Z"}}},
-      {"line feed before the number", "\n7\r\n*\r\nz\r\n", "C", {{7, "Z"}}},
+      {"line feed before the number: an empty line", "\n7\r\n*\r\nz\r\n", b, {}},
       {"end-of-file byte",
        "7\r\n*\r\nz\r\n\x1A"
        "8\r\n*\r\ny\r\n",

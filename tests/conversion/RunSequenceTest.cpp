@@ -235,10 +235,13 @@ TEST_F(RunSequenceTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
   result[22] = "";
   result[23] = "0";
   for (int k = 26; k <= 52; ++k) result[k - 1] = toUpperCp437(result[k - 1]);
-  std::vector<std::string> strayLf = gapLines();
-  strayLf[29] = "a\nb";
-  std::vector<std::string> strayLfResult = result;
-  strayLfResult[29] = "A\nB";
+  // A door kit's write-back: CR LF lines, then bare LF ones.
+  const std::vector<std::string> lines = gapLines();
+  const std::string writeBack =
+      joinLines(std::vector<std::string>(lines.begin(), lines.begin() + 21)) +
+      joinLines(std::vector<std::string>(lines.begin() + 21, lines.end()), "\n");
+  std::string lastInLf = joinLines(lines);
+  lastInLf.replace(lastInLf.size() - 2, 2, "\n");
   struct Drop {
     const char* what;
     std::string bytes;
@@ -248,8 +251,9 @@ TEST_F(RunSequenceTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
       {"crlf", joinLines(gapLines()), result, "\r\n"},
       {"cr", joinLines(gapLines(), "\r"), result, "\r\n"},
       {"lf", joinLines(gapLines(), "\n"), result, "\n"},
-      {"crlf with a lone lf in a line", joinLines(strayLf), strayLfResult, "\r\n"},
-      {"lf with one cr at the end", joinLines(gapLines(), "\n") + "\r\n", {}, ""},
+      {"crlf, then lf", writeBack, result, "\r\n"},
+      {"crlf, the last line in a bare lf", lastInLf, result, "\r\n"},
+      {"lf with one cr at the end", joinLines(gapLines(), "\n") + "\r\n", result, "\r\n"},
       {"lf, ctrl-z before the only cr", joinLines(gapLines(), "\n") + "\x1A\r\n", result, "\n"},
   };
   struct Rules {
@@ -260,7 +264,7 @@ TEST_F(RunSequenceTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
       {"crlf", "5\r\n*\r\nfive\r\n", true},
       {"cr", "5\r*\rfive\r", true},
       {"lf", "5\n*\nfive\n", true},
-      {"lf with a cr at the end", "5\n*\nfive\r\n", false},
+      {"lf with a cr at the end", "5\n*\nfive\r\n", true},
       {"lf, ctrl-z before the only cr", "5\n*\nfive\n\x1A\r\n", true},
   };
   for (const Drop& drop : drops) {
@@ -280,20 +284,6 @@ TEST_F(RunSequenceTest, EachFileIsReadInItsOwnFormatAndTheDropFileKeepsIts) {
       EXPECT_EQ(run.files.contents("DOOR.SYS"), joinLines(expected, drop.end));
     }
   }
-}
-
-// A lone LF is part of a line in a DOS rule file; in a Unix drop file it
-// would make two lines of one.
-TEST_F(RunSequenceTest, AUnixDropFileKeepsItsLinesWhenARuleBringsAnLf) {
-  run.files.addFile("DOOR.SYS", joinLines(gapLines(), "\n"));
-  run.files.addFile("DOORSYS.CFG", "5\r\n*\r\nfi\nve\r\n");
-  EXPECT_EQ(run.run(), 0);
-  std::vector<std::string> expected = gapLines();
-  expected[4] = "FI VE";
-  expected[22] = "";
-  expected[23] = "0";
-  for (int k = 26; k <= 52; ++k) expected[k - 1] = toUpperCp437(expected[k - 1]);
-  EXPECT_EQ(run.files.contents("DOOR.SYS"), joinLines(expected, "\n"));
 }
 
 TEST_F(RunSequenceTest, WildcardArgumentPassesTheCheckAndTheOpenRefusesIt) {

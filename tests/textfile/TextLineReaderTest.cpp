@@ -55,9 +55,15 @@ TEST(TextLineReaderTest, SplitsLinesByTheFormatOfTheFile) {
       {"lf alone", "\n", {""}, unix},
       {"lf at block end", lfAtBlockEnd, {std::string(127, 'x'), "next"}, unix},
       {"lf lines, ctrl-z before the only cr", "a\nb\n\x1A" "c\r\n", {"a", "b"}, unix},
-      {"lf lines up to a late cr are one line", "a\nb\nc\r\nd\n", {"a\nb\nc", "d\n"}, dos},
-      {"cr lf lines with a lone lf", "a\r\nb\nc\r\n", {"a", "b\nc"}, dos},
-      {"lf lines with a lone cr", "a\nb\rc\n", {"a\nb", "c\n"}, dos},
+      {"lf lines up to a late cr", "a\nb\nc\r\nd\n", {"a", "b", "c", "d"}, dos},
+      {"cr lf lines with a lone lf", "a\r\nb\nc\r\n", {"a", "b", "c"}, dos},
+      {"lf lines with a lone cr", "a\nb\rc\n", {"a", "b", "c"}, dos},
+      {"lf then cr: two line ends", "a\n\rb", {"a", "", "b"}, dos},
+      {"door kit's write-back: cr lf lines, then lf ones", "a\r\nb\r\nc\nd\n",
+       {"a", "b", "c", "d"}, dos},
+      {"last line ends in a bare lf", "a\r\nb\r\nlast\n", {"a", "b", "last"}, dos},
+      {"cr lf, lf at block end", "a\r\n" + std::string(124, 'x') + "\nnext\r\n",
+       {"a", std::string(124, 'x'), "next"}, dos},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,36 +90,43 @@ TEST(TextLineReaderTest, SplitsLinesByTheFormatOfTheFile) {
   }
 }
 
-// The format waits for the first CR, so it can lie far beyond the first LF:
-// past a line's length of bytes, and past the bytes kept while looking.
+// A CR that makes the file DOS can lie far beyond the first LF: past a
+// line's length of bytes, and past the bytes kept while looking for it.
 TEST(TextLineReaderTest, LearnsTheFormatFarIntoTheFile) {
   std::string lfLines;
   for (int k = 0; k < 10000; ++k) lfLines += "line " + std::to_string(k) + "\n";
   ASSERT_GT(lfLines.size(), 2 * kMaxLineLength);
   std::vector<Line> expected;
   for (int k = 0; k < 10000; ++k) expected.push_back("line " + std::to_string(k));
-  {
+  const auto readWithFormat = [](const std::string& bytes, TextFormat& format) {
     MemoryFileSystem files;
-    files.addFile("F", lfLines);
-    EXPECT_EQ(readAll(files), expected);
-  }
-  {
-    MemoryFileSystem files;  // LF exactly where the kept bytes end
-    files.addFile("F", std::string(kMaxLineLength, 'x') + "\n" + lfLines);
-    expected.insert(expected.begin(), std::string(kMaxLineLength, 'x'));
-    EXPECT_EQ(readAll(files), expected);
-  }
-  {
-    MemoryFileSystem files;  // one DOS line, too long
-    files.addFile("F", lfLines + "\r\n");
-    EXPECT_EQ(errorOf([&] { readAll(files); }), error::kLineTooLong);
-  }
-  {
-    MemoryFileSystem files;  // a DOS line of exactly the limit, LF bytes in it
-    const std::string line = lfLines.substr(0, kMaxLineLength);
-    files.addFile("F", line + "\r\nnext");
-    EXPECT_EQ(readAll(files), (std::vector<Line>{line, "next"}));
-  }
+    files.addFile("F", bytes);
+    TextLineReader reader(files);
+    reader.open("F");
+    std::vector<Line> lines;
+    while (!reader.atEnd()) lines.push_back(reader.readLine());
+    format = reader.format();
+    return lines;
+  };
+  TextFormat format = TextFormat::kDos;
+  EXPECT_EQ(readWithFormat(lfLines, format), expected);
+  EXPECT_EQ(format, TextFormat::kUnix);
+
+  std::vector<Line> withLast = expected;
+  withLast.push_back("last");
+  EXPECT_EQ(readWithFormat(lfLines + "last\r\n", format), withLast);
+  EXPECT_EQ(format, TextFormat::kDos);
+
+  // LF exactly where the kept bytes end.
+  const std::string first(kMaxLineLength, 'x');
+  std::vector<Line> afterLong = expected;
+  afterLong.insert(afterLong.begin(), first);
+  EXPECT_EQ(readWithFormat(first + "\n" + lfLines, format), afterLong);
+  EXPECT_EQ(format, TextFormat::kUnix);
+
+  MemoryFileSystem files;  // one line too long, far into the file
+  files.addFile("F", lfLines + std::string(kMaxLineLength + 1, 'x') + "\r\n");
+  EXPECT_EQ(errorOf([&] { readAll(files); }), error::kLineTooLong);
 }
 
 TEST(TextLineReaderTest, ShortReadsFromTheFileSystemGiveTheSameLines) {
