@@ -1,7 +1,7 @@
 #include "check/LineChanges.h"
 
-#include "base/Cp437.h"
 #include "base/RunError.h"
+#include "base/TextCase.h"
 #include "check/CheckReport.h"
 #include "check/RuleReport.h"
 #include "textfile/TextLineReader.h"
@@ -76,7 +76,7 @@ std::vector<std::string> LineChanges::reasons(int k, int anchorLine,
       k >= DropFileTable::kAnchorSlot ? k - DropFileTable::kAnchorSlot + anchorLine : k;
   if (source != k && !reset) why.push_back("realigned from line " + std::to_string(source));
   const std::optional<Line> from = originalLine(source);
-  if (k > DropFileTable::kAnchorSlot && from && toUpperCp437(*from) != *from) {
+  if (k > DropFileTable::kAnchorSlot && from && toUpperText(*from) != *from) {
     why.push_back("upper-cased");
   }
   if (!reset && !from) why.push_back("the file has no line " + std::to_string(source));

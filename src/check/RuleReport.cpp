@@ -1,6 +1,6 @@
 #include "check/RuleReport.h"
 
-#include "base/Cp437.h"
+#include "base/TextCase.h"
 #include "check/CheckReport.h"
 #include "conversion/RuleFile.h"
 
@@ -101,7 +101,7 @@ void RuleReport::warnAbout(const RuleOutcome& outcome) {
   // Lines up to 25 keep the case they were read in; match texts are capitals.
   const Line& line = outcome.before;
   if (!outcome.wildcard && !outcome.matched && outcome.slot <= DropFileTable::kAnchorSlot &&
-      outcome.matchText != RuleFile::kWildcard && toUpperCp437(line) != line) {
+      outcome.matchText != RuleFile::kWildcard && toUpperText(line) != line) {
     report_.warning(name + "line " + std::to_string(outcome.slot) +
                     " keeps its small letters and a match text is read in capitals, so the "
                     "rule can never match it");

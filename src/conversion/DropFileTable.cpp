@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "base/Cp437.h"
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
+#include "base/TextCase.h"
 #include "console/Progress.h"
 #include "textfile/TextLineReader.h"
 #include "textfile/TextLineWriter.h"
@@ -53,10 +53,10 @@ DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& 
   slots_[kCountLine] = "0";
   int k = kAnchorSlot;
   for (int w = report.anchorLine - kFirstAnchorLine; w < windowLines; ++w, ++k) {
-    slots_[k] = k == kAnchorSlot ? std::move(window[w]) : toUpperCp437(std::move(window[w]));
+    slots_[k] = k == kAnchorSlot ? std::move(window[w]) : toUpperText(std::move(window[w]));
   }
   for (; k <= kLastLine; ++k) {
-    if (!reader.atEnd()) slots_[k] = toUpperCp437(reader.readLine());
+    if (!reader.atEnd()) slots_[k] = toUpperText(reader.readLine());
   }
   return report;
 }

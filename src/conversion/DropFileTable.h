@@ -3,7 +3,8 @@
 // of the file; slot 0 belongs to no line and is never written. Load realigns
 // what follows line 22 at the first of lines 23..27 holding "/" (the anchor
 // line, stored in slot 25), or keeps the layout with line 25 as the anchor
-// when none does, and upper-cases slots 26..52.
+// when none does, and upper-cases slots 26..52, each in its own encoding
+// (UTF-8 or CP437).
 #include <array>
 
 #include "base/Line.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "base/Cp437.h"
 #include "base/RunError.h"
+#include "base/TextCase.h"
 #include "console/Progress.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/NumericValue.h"
@@ -36,11 +36,11 @@ bool readRule(TextLineReader& reader, Rule& rule) {
   rule.linesRead = 1;
   if (reader.atEnd()) return false;
   reader.readLine(rule.matchText);
-  upperCaseCp437(rule.matchText);
+  upperCaseText(rule.matchText);
   rule.linesRead = 2;
   if (reader.atEnd()) return false;
   reader.readLine(rule.replacementText);
-  upperCaseCp437(rule.replacementText);
+  upperCaseText(rule.replacementText);
   rule.linesRead = 3;
   return true;
 }
