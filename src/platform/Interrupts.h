@@ -19,8 +19,9 @@ class Interrupts {
   virtual ~Interrupts() = default;
 
   // Interrupts wait from hold until allow: a file rewritten in place has no
-  // other copy, so it is made whole first. One that came meanwhile acts
-  // inside allow. Calls do not nest.
+  // other copy, so it is made whole first, and a new file given its name is
+  // renamed first. One that came meanwhile acts inside allow. Calls do not
+  // nest.
   virtual void hold() = 0;
   virtual void allow() = 0;
   // The temporary file to remove on an interrupt; "" for none. Watched

@@ -181,7 +181,12 @@ void FileReplacement::commit() {
     if (aheadError_ != 0) throw RunError(aheadError_, aheadPlace_);
   }
   raiseIfFailed(files_.flush(handle_), ErrorPlace::kReplaceFlush);
-  if (unnamed_) nameTheNewFile();
+  if (unnamed_) {
+    // From its name to the rename interrupts wait, so the name is never
+    // left behind and the host needs no handler for it.
+    holdInterrupts();
+    nameTheNewFile();
+  }
   const int closed = files_.close(handle_);
   handle_ = -1;
   raiseIfFailed(closed, ErrorPlace::kReplaceClose);

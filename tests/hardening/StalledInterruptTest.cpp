@@ -1,11 +1,10 @@
 // Every signal that ends a process by default, sent while the run stands
 // still (strace holds one system call back) where an interrupt has most to
 // spoil: in place, while the new content is written over the old; with a
-// new file, as it is given its name just before the rename. A signal that
-// comes while a call stands still acts as the call returns. The run ends with
-// 128 + the signal, the drop file whole (new in place, where the signal
-// waits for the rewrite; old otherwise) and no temporary file left, also
-// when the terminal it draws on is stopped.
+// new file, as it is given its name just before the rename. The signal waits
+// for the rewrite, or for the rename, and acts then. The run ends with
+// 128 + the signal, the drop file whole and new, no temporary file left,
+// also when the terminal it draws on is stopped.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -79,7 +78,6 @@ bool straceWorks() {
 
 TEST(StalledInterruptTest, EverySignalThatWouldEndTheRunLeavesTheDropFileWhole) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  const std::string before = joinLines(gapLines());
   const std::string after = rewrittenWithoutRules(gapLines());
   for (bool inPlace : {true, false}) {
     // In place the content is written with pwrite64; a new file is named
@@ -106,7 +104,7 @@ TEST(StalledInterruptTest, EverySignalThatWouldEndTheRunLeavesTheDropFileWhole) 
       const ChildResult result = child.wait(std::chrono::seconds(10));
       ASSERT_TRUE(result.finished);
       EXPECT_EQ(result.exitStatus, 128 + signalNumber) << result.err;
-      EXPECT_EQ(node.directory.read("DOOR.SYS"), inPlace ? after : before);
+      EXPECT_EQ(node.directory.read("DOOR.SYS"), after);
       EXPECT_EQ(node.directory.names(), node.names());
       if (inPlace) {
         EXPECT_EQ(node.directory.read("LINK.SYS"), after);

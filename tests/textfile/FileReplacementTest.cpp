@@ -270,7 +270,8 @@ TEST_F(FileReplacementTest, InPlaceRewriteWhoseCutsAllFailIsNeverTorn) {
 }
 
 // Unnamed, the new file needs no watching until it gets its name just
-// before the rename; named from the start, it is watched before it exists.
+// before the rename, and interrupts wait from there to the rename; named
+// from the start, it is watched before it exists.
 TEST_F(FileReplacementTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGone) {
   const struct {
     bool unnamed;
@@ -278,8 +279,8 @@ TEST_F(FileReplacementTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGo
     const char* abandoned;
   } cases[] = {
       {true,
-       "createUnnamed, copyAttributes, copyAccess, write, flush, watch .droptune-t1, giveName, "
-       "close, rename, unwatch, flushDirectory",
+       "createUnnamed, copyAttributes, copyAccess, write, flush, hold, watch .droptune-t1, "
+       "giveName, close, rename, unwatch, allow, flushDirectory",
        "createUnnamed, copyAttributes, copyAccess, close"},
       {false,
        "watch .droptune-t1, createExclusive, copyAttributes, copyAccess, write, flush, close, "

@@ -86,15 +86,13 @@ sigset_t handledSet() {
   return set;
 }
 
-}  // namespace
+// Once, and only where blocking cannot do the job: a terminal to put right,
+// or a named file that must not outlive a signal outside a hold.
+bool handlersInstalled = false;
 
-SignalGuard::SignalGuard() {
-  handledCount = 0;
-  for (int signalNumber : kNamedSignals) handled[handledCount++] = signalNumber;
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && handledCount < kMostSignals;
-       ++signalNumber) {
-    handled[handledCount++] = signalNumber;
-  }
+void installHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
   struct sigaction action {};
   action.sa_sigaction = onSignal;
   action.sa_flags = SA_SIGINFO;
@@ -103,6 +101,33 @@ SignalGuard::SignalGuard() {
     sigaction(handled[i], &action, &previous[i]);
     // A signal the caller ignores (nohup, a background job) stays ignored.
     if (previous[i].sa_handler == SIG_IGN) sigaction(handled[i], &previous[i], nullptr);
+  }
+}
+
+// A handled signal that came during a hold and that the caller neither
+// blocked nor ignores ends the run as the handler would; with no handler
+// its default would end it by the signal, not with 128 + N.
+void actOnPending(const sigset_t& callerMask) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return;
+  for (int i = 0; i < handledCount; ++i) {
+    const int signalNumber = handled[i];
+    if (!sigismember(&pending, signalNumber) || sigismember(&callerMask, signalNumber)) continue;
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      onSignal(signalNumber, nullptr, nullptr);
+    }
+  }
+}
+
+}  // namespace
+
+SignalGuard::SignalGuard(Ending ending) : ending_(ending) {
+  handledCount = 0;
+  for (int signalNumber : kNamedSignals) handled[handledCount++] = signalNumber;
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && handledCount < kMostSignals;
+       ++signalNumber) {
+    handled[handledCount++] = signalNumber;
   }
   // A write past a file-size limit or into a closed pipe fails and is reported.
   struct sigaction ignore {};
@@ -113,12 +138,16 @@ SignalGuard::SignalGuard() {
 }
 
 SignalGuard::~SignalGuard() {
-  for (int i = 0; i < handledCount; ++i) sigaction(handled[i], &previous[i], nullptr);
+  activePath.store(-1);
+  terminalDescriptor.store(-1);
+  if (ending_ == Ending::kProcessExits) return;
+  if (handlersInstalled) {
+    for (int i = 0; i < handledCount; ++i) sigaction(handled[i], &previous[i], nullptr);
+    handlersInstalled = false;
+  }
   for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
     sigaction(kIgnored[i], &previousIgnored[i], nullptr);
   }
-  activePath.store(-1);
-  terminalDescriptor.store(-1);
 }
 
 // The bytes change only while no terminal is watched, so the handler never
@@ -126,6 +155,7 @@ SignalGuard::~SignalGuard() {
 void SignalGuard::watchTerminal(TerminalHandle terminal, std::string_view restore) {
   terminalDescriptor.store(-1);
   if (terminal == kNoTerminal) return;
+  installHandlers();
   terminalRestoreLength = std::min(restore.size(), kRestoreCapacity);
   std::memcpy(terminalRestore, restore.data(), terminalRestoreLength);
   terminalDescriptor.store(static_cast<int>(terminal));
@@ -136,6 +166,7 @@ void SignalGuard::watchTemporary(const std::string& path) {
     activePath.store(-1);
     return;
   }
+  if (!holding_) installHandlers();
   const int next = activePath.load() == 0 ? 1 : 0;
   std::memcpy(temporaryPaths[next], path.c_str(), path.size() + 1);
   activePath.store(next);
@@ -144,11 +175,20 @@ void SignalGuard::watchTemporary(const std::string& path) {
 void SignalGuard::hold() {
   const sigset_t set = handledSet();
   sigprocmask(SIG_BLOCK, &set, &callerMask_);
+  holding_ = true;
 }
 
 // Mended: allow unblocked every handled signal, so one the caller had blocked
 // and left pending ended the run, and a door started next inherited the
 // changed mask. The mask found by hold comes back exactly.
-void SignalGuard::allow() { sigprocmask(SIG_SETMASK, &callerMask_, nullptr); }
+void SignalGuard::allow() {
+  if (!handlersInstalled) {
+    actOnPending(callerMask_);
+    // A file still watched needs the handler once nothing blocks.
+    if (activePath.load() >= 0) installHandlers();
+  }
+  holding_ = false;
+  sigprocmask(SIG_SETMASK, &callerMask_, nullptr);
+}
 
 }  // namespace droptune::posix

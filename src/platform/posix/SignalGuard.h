@@ -1,15 +1,21 @@
 #pragma once
 // Ends the process cleanly on every signal that would end it (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time ones
-// and the rest): the watched temporary file is removed, the watched
-// terminal put right, and the status is 128 + the signal number. A signal
-// the caller ignores stays ignored; a crash of the program itself ends it as
-// the signal does. The handler only does async-signal-safe work on state
+// and the rest) while there is something to put right: the watched
+// temporary file is removed, the watched terminal put right, and the status
+// is 128 + the signal number. Holding blocks them with one call and allowing
+// puts back the mask it found, so the critical few calls need no handler:
+// one that came meanwhile ends the run there, with 128 + N. The handlers are
+// installed only when blocking cannot do the job: with a terminal watched,
+// or a named file watched outside a hold. Elsewhere a signal has nothing to
+// spoil and ends the process as its default does. A signal the caller
+// ignores or blocks stays so; a crash of the program itself ends it as the
+// signal does. The handler only does async-signal-safe work on state
 // prepared before the signal can arrive, so that state is process-wide by
-// necessity; nothing else in the program is. Holding blocks them all. While
-// the guard lives, a file-size limit makes a write fail (a full disk, error
-// 61) instead of killing the process with SIGXFSZ, and a closed pipe makes a
-// write fail instead of killing it with SIGPIPE.
+// necessity; nothing else in the program is. While the guard lives, a
+// file-size limit makes a write fail (a full disk, error 61) instead of
+// killing the process with SIGXFSZ, and a closed pipe makes a write fail
+// instead of killing it with SIGPIPE.
 #include <signal.h>
 
 #include <string>
@@ -20,7 +26,12 @@ namespace droptune::posix {
 
 class SignalGuard : public Interrupts {
  public:
-  SignalGuard();
+  // kHandBack puts the caller's handling back when the guard ends (a program
+  // runs on, or starts another); kProcessExits leaves it, the process ending
+  // with the guard.
+  enum class Ending { kHandBack, kProcessExits };
+
+  explicit SignalGuard(Ending ending = Ending::kHandBack);
   ~SignalGuard() override;
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
@@ -31,7 +42,9 @@ class SignalGuard : public Interrupts {
   void watchTerminal(TerminalHandle terminal, std::string_view restore) override;
 
  private:
+  Ending ending_;
   sigset_t callerMask_{};  // as hold found it
+  bool holding_ = false;
 };
 
 }  // namespace droptune::posix

@@ -2,6 +2,11 @@
 // the process, so it is tried on a child (tests/hardening).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/TempDirectory.h"
 
 #include "platform/posix/SignalGuard.h"
 
@@ -58,6 +63,59 @@ TEST(SignalGuardTest, AllowPutsBackTheCallersMaskWithItsPendingSignal) {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   EXPECT_EQ(caught, 1);
   ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+bool handledByTheGuard(int signalNumber) {
+  struct sigaction current {};
+  ::sigaction(signalNumber, nullptr, &current);
+  return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+}
+
+// Blocking does the job of a handler for the few calls of a hold, so a
+// handler is set only where something outside a hold needs putting right:
+// a named file watched, or a terminal. Ended, the guard hands back the
+// caller's handling.
+TEST(SignalGuardTest, HandlersOnlyWhereBlockingCannotDoTheJob) {
+  {
+    SignalGuard guard;
+    EXPECT_FALSE(handledByTheGuard(SIGTERM)) << "a handler from the start";
+    guard.hold();
+    guard.watchTemporary("a-name-given-in-a-hold");
+    guard.watchTemporary("");
+    guard.allow();
+    EXPECT_FALSE(handledByTheGuard(SIGTERM)) << "a handler for a name watched in a hold";
+    guard.watchTemporary("a-name-watched-outside-a-hold");
+    EXPECT_TRUE(handledByTheGuard(SIGTERM));
+    EXPECT_TRUE(handledByTheGuard(SIGRTMIN + 1));
+    guard.watchTemporary("");
+  }
+  EXPECT_FALSE(handledByTheGuard(SIGTERM)) << "not handed back";
+  {
+    SignalGuard guard;
+    guard.watchTerminal(STDERR_FILENO, "");
+    EXPECT_TRUE(handledByTheGuard(SIGTERM));
+    guard.watchTerminal(kNoTerminal, {});
+  }
+  EXPECT_FALSE(handledByTheGuard(SIGTERM)) << "not handed back";
+}
+
+// With no handler the signal would end the process by itself, not with its
+// status; allow ends it as the handler would, the watched file removed.
+TEST(SignalGuardTest, ASignalHeldWithoutAHandlerEndsTheRunWithItsStatusWhenAllowed) {
+  testing::TempDirectory directory;
+  directory.write(".droptune-named", "");
+  const std::string path = directory.file(".droptune-named");
+  EXPECT_EXIT(
+      {
+        SignalGuard guard;
+        guard.hold();
+        guard.watchTemporary(path);
+        ::raise(SIGTERM);
+        guard.allow();
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_FALSE(directory.exists(".droptune-named")) << "the watched file was left";
 }
 
 }  // namespace
