@@ -66,6 +66,9 @@ std::string whatWentWrong(const RunError& failure) {
       }
       return "read past the end of the file";
     case error::kBadFileName:
+      if (place == ErrorPlace::kRunTailNotCp437) {
+        return "the path holds a character outside code page 437, which droptune cannot name";
+      }
       return "a file name may not hold \"*\" or \"?\"";
     case error::kTooManyFiles:
       return "too many open files";

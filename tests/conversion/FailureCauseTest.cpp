@@ -32,5 +32,14 @@ TEST(FailureCauseTest, TheInnermostFileCountsAndTheScreenNamesNone) {
   EXPECT_EQ(failureCause(screen), "the terminal is smaller than 36 columns by 19 rows");
 }
 
+// A typed path the host cannot give in code page 437 is no wildcard.
+TEST(FailureCauseTest, APathOutsideCodePage437SaysSo) {
+  const RunError outside(error::kBadFileName, ErrorPlace::kRunTailNotCp437);
+  EXPECT_EQ(failureCause(outside),
+            "the path holds a character outside code page 437, which droptune cannot name");
+  const RunError wildcard(error::kBadFileName, ErrorPlace::kReaderOpenName);
+  EXPECT_EQ(failureCause(wildcard), "a file name may not hold \"*\" or \"?\"");
+}
+
 }  // namespace
 }  // namespace droptune

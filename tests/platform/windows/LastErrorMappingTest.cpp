@@ -45,6 +45,16 @@ TEST(LastErrorMappingTest, SystemCodesMapByMeaning) {
       {31, 57},
       {39, 61},
       {112, 61},
+      {1295, 61},  // a full quota is a full disk to the user
+      {53, 76},
+      {67, 76},
+      {161, 76},
+      {36, 67},
+      {55, 68},
+      {108, 70},
+      {167, 70},
+      {1785, 72},
+      {1117, 57},
       // Codes of newer calls the table does not name.
       {80, 75},
       {123, 75},
