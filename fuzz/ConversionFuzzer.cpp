@@ -124,8 +124,7 @@ void checkRewritten(const std::string& bytes, bool unix) {
 // A detached run says what happened on standard error: the message as one
 // line, or the report and its cause.
 void checkSaid(const std::string& said, int status) {
-  if (status == error::kFileNotFound &&
-      said.starts_with("Can't find DOOR.SYS in ")) {
+  if (status == error::kFileNotFound && said.starts_with("Can't find DOOR.SYS in ")) {
     require(said.find('\n') == said.size() - 1, "the message is one line");
     return;
   }
@@ -137,9 +136,9 @@ void checkSaid(const std::string& said, int status) {
   require(!location.empty() && location.find_first_not_of("0123456789") == std::string::npos,
           "the report line ends with its location");
   const std::string cause = said.substr(reportEnd + 1);
-  require(cause.starts_with("droptune: ") && cause.size() > 11 &&
-              cause.find('\n') == cause.size() - 1,
-          "one cause line follows");
+  require(
+      cause.starts_with("droptune: ") && cause.size() > 11 && cause.find('\n') == cause.size() - 1,
+      "one cause line follows");
 }
 
 // Whether the injected failure hit the directory flush, which comes after

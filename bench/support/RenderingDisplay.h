@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Display.h"
 #include "console/TerminalRenderer.h"
+#include "platform/Display.h"
 
 namespace droptune::bench {
 

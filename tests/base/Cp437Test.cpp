@@ -48,7 +48,7 @@ TEST(Cp437Test, UnicodeFormsOfGlyphsAndControlBytes) {
   } cases[] = {
       {0xB1, "\u2592"}, {0xB0, "\u2591"}, {0xB2, "\u2593"}, {0xDB, "\u2588"},
       {0xDD, "\u258C"}, {0xDE, "\u2590"}, {0xDF, "\u2580"}, {0x1B, "\u2190"},
-      {0x0D, "\u266A"}, {0x7F, "\u2302"}, {'A', "A"},      {0x81, "\u00FC"},
+      {0x0D, "\u266A"}, {0x7F, "\u2302"}, {'A', "A"},       {0x81, "\u00FC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.byte);
@@ -76,8 +76,7 @@ TEST(Cp437Test, UpperHalfMatchesTheCLibrarysIbm437) {
 
 // The C library maps the low bytes to controls; CP437 shows them as these.
 TEST(Cp437Test, ControlBytesShowTheirPictures) {
-  const std::string pictures =
-      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+  const std::string pictures = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
   std::string shown;
   for (int b = 0x00; b < 0x20; ++b) shown += cp437ToUtf8(static_cast<std::uint8_t>(b));
   EXPECT_EQ(shown, pictures);

@@ -31,9 +31,9 @@ void prepareRun(const TempDirectory& directory) {
 }
 
 TmuxScreen runInTerminal(const TempDirectory& directory, const std::string& command) {
-  return TmuxScreen::run("cd \"$RUN_DIRECTORY\" && " + command, 80, 25, std::chrono::seconds(20),
-                         {{"RUN_DIRECTORY", directory.path()},
-                          {"DROPTUNE_PROGRAM", testing::droptuneBinary()}});
+  return TmuxScreen::run(
+      "cd \"$RUN_DIRECTORY\" && " + command, 80, 25, std::chrono::seconds(20),
+      {{"RUN_DIRECTORY", directory.path()}, {"DROPTUNE_PROGRAM", testing::droptuneBinary()}});
 }
 
 TEST(BannerRunTest, RedirectedOutputReceivesExactlyTheBannerStream) {

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "base/Cp437.h"
-#include "support/DropFileText.h"
 #include "support/ChildProcess.h"
+#include "support/DropFileText.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -19,7 +19,8 @@ struct DropFileRunTest : ::testing::Test {
   TempDirectory node;
 
   ChildResult run(std::vector<std::string> arguments = {}, long sizeLimit = -1) {
-    return runDroptune({.directory = node.path(), .arguments = std::move(arguments), .fileSizeLimit = sizeLimit});
+    return runDroptune(
+        {.directory = node.path(), .arguments = std::move(arguments), .fileSizeLimit = sizeLimit});
   }
 
   void expectOnlyTheNodeFiles() {
@@ -64,6 +65,7 @@ TEST_F(DropFileRunTest, LineFormsAndRealignmentOnDisk) {
     std::string bytes;
     std::vector<std::string> slots;  // expected slots 1..52
   } cases[] = {
+      // clang-format off
       {"lone CR and CR CR LF",
        [&] { auto b = joinLines(std::vector<std::string>(lines.begin(), lines.begin() + 2), "\r");
              return b + "\r" + joinLines(std::vector<std::string>(lines.begin() + 2, lines.end())); }(),
@@ -78,6 +80,7 @@ TEST_F(DropFileRunTest, LineFormsAndRealignmentOnDisk) {
       {"slash in line 27", [&] { auto s = numberedLines(52); s[26] = "x/y"; return joinLines(s); }(),
        [&] { auto s = numberedLines(52); s[24] = "x/y"; for (int k = 26; k <= 52; ++k) s[k - 1] = k <= 50 ? "L" + std::to_string(k + 2) : ""; return s; }()},
       {"more than 52 lines and Ctrl-Z", [&] { auto s = gapLines(); s.push_back("L53"); return joinLines(s) + "\x1A" "junk"; }(), lines},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,6 +107,7 @@ TEST_F(DropFileRunTest, FailuresReportOnStandardErrorAndLeaveTheDropFile) {
     int status;
     std::string err;
   } cases[] = {
+      // clang-format off
       {"no drop file", "", true, {}, 53, "Can't find DOOR.SYS in this Directory... Terminating..\n"},
       {"named drop file missing", "", true, {"nodes/DOOR.SYS"}, 53,
        "Can't find DOOR.SYS in nodes/DOOR.SYS... Terminating..\n"},
@@ -120,6 +124,7 @@ TEST_F(DropFileRunTest, FailuresReportOnStandardErrorAndLeaveTheDropFile) {
                   "DOOR.SYS: fewer than 25 lines and no date on lines 23 to 27")},
       {"32,751-byte line", std::string(kMaxLineLength + 1, 'x') + "\r\n", true, {}, 15,
        reportText(15, ErrorPlace::kReaderLineTooLong, "DOOR.SYS: a line is longer than 32,750 bytes")},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -10,7 +10,6 @@
 
 #include "support/ChildProcess.h"
 #include "support/DropFileText.h"
-#include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 
 namespace droptune {
@@ -114,9 +113,8 @@ TEST(KeepingTheFileRunTest, ADirectoryThatCannotBeReadStillTakesTheNewFile) {
   ::chmod(node.c_str(), 0333);
   struct stat before {};
   ASSERT_EQ(::stat(root.file("node/DOOR.SYS").c_str(), &before), 0);
-  ChildProcess child({.directory = root.path(),
-                      .arguments = {"node/DOOR.SYS"},
-                      .user = ChildProcess::kNobody});
+  ChildProcess child(
+      {.directory = root.path(), .arguments = {"node/DOOR.SYS"}, .user = ChildProcess::kNobody});
   const ChildResult result = child.wait();
   ::chmod(node.c_str(), 0755);
   if (result.exitStatus == ChildProcess::kExecRefused) GTEST_SKIP() << "nobody cannot run it";

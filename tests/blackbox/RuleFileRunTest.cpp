@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/ErrorPlace.h"
-#include "support/DropFileText.h"
 #include "support/ChildProcess.h"
+#include "support/DropFileText.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -56,7 +56,8 @@ struct RunCase {
 
 TEST_F(RuleFileRunTest, RulesRewriteTheDropFile) {
   const RunCase cases[] = {
-      {"ten-line example", "7\r\nold\r\nNew\r\n23\r\n*\r\nx\r\n\r\nabc\r\ndef\r\n5\r\n",
+      {"ten-line example",
+       "7\r\nold\r\nNew\r\n23\r\n*\r\nx\r\n\r\nabc\r\ndef\r\n5\r\n",
        {{7, "NEW"}, {23, "X"}}},
       {"wildcard", "5\r\n*\r\nfive\r\n", {{5, "FIVE"}}},
       {"star replaced by star", "5\r\n*\r\n*\r\n", {{5, "*"}}},
@@ -68,7 +69,10 @@ TEST_F(RuleFileRunTest, RulesRewriteTheDropFile) {
       {"two rules on one line", "9\r\n*\r\nq\r\n9\r\nq\r\nr\r\n9\r\nq\r\ns\r\n", {{9, "R"}}},
       {"empty match text against slot 23", "23\r\n\r\nfilled\r\n", {{23, "FILLED"}}},
       {"slot 0 is never written", "0\r\n*\r\nx\r\nabc\r\n*\r\ny\r\n", {}},
-      {"end-of-file byte", "5\r\n*\r\nx\r\n\x1A" "6\r\n*\r\ny\r\n", {{5, "X"}}},
+      {"end-of-file byte",
+       "5\r\n*\r\nx\r\n\x1A"
+       "6\r\n*\r\ny\r\n",
+       {{5, "X"}}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -82,8 +86,8 @@ TEST_F(RuleFileRunTest, RulesRewriteTheDropFile) {
 
 TEST_F(RuleFileRunTest, LineNumberTexts) {
   const std::pair<std::string, int> cases[] = {
-      {"2.5", 2}, {"3.5", 4}, {"52.5", 52}, {"2.5000001", 2}, {" 7", 7},
-      {"7 x", 7}, {"1E1", 10}, {"&H1A", 26}, {"\t&o17", 15}, {"abc", 0}, {" ", 0},
+      {"2.5", 2},  {"3.5", 4},   {"52.5", 52},   {"2.5000001", 2}, {" 7", 7}, {"7 x", 7},
+      {"1E1", 10}, {"&H1A", 26}, {"\t&o17", 15}, {"abc", 0},       {" ", 0},
   };
   for (const auto& [text, line] : cases) {
     SCOPED_TRACE(text);

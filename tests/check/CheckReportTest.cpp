@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "check/CheckReport.h"
+
+#include <gtest/gtest.h>
 
 namespace droptune {
 namespace {

@@ -1,9 +1,9 @@
+#include "companion/ArgumentParser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "companion/ArgumentParser.h"
 
 namespace droptune {
 namespace {

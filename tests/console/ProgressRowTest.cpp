@@ -1,8 +1,9 @@
+#include "console/ProgressRow.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/ProgressRow.h"
 #include "console/TextScreen.h"
 #include "support/ErrorOf.h"
 #include "support/FakeTickClock.h"

@@ -1,3 +1,5 @@
+#include "console/TerminalRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "base/Cp437.h"
-#include "console/TerminalRenderer.h"
 #include "support/TmuxScreen.h"
 
 namespace droptune {

@@ -1,3 +1,5 @@
+#include "console/TextScreen.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "base/RunError.h"
-#include "console/TextScreen.h"
 #include "support/ErrorOf.h"
 #include "support/FakeTickClock.h"
 #include "support/RecordingDisplay.h"

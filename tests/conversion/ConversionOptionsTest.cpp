@@ -1,8 +1,8 @@
+#include "conversion/ConversionOptions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "conversion/ConversionOptions.h"
 
 namespace droptune {
 namespace {

@@ -100,7 +100,9 @@ TEST_F(DropFileTableTest, LinesAfterSlot52AreIgnored) {
 
 TEST_F(DropFileTableTest, CtrlZInsideLine30LeavesTheLaterSlotsEmpty) {
   auto lines = gapLines();
-  lines[29] = "ab\x1A" "cd";
+  lines[29] =
+      "ab\x1A"
+      "cd";
   load(joinLines(lines));
   EXPECT_EQ(table.line(30), "AB");
   const std::string written = save();
@@ -168,7 +170,9 @@ TEST_F(DropFileTableTest, FileEndingBeforeLine25WithoutADateRaises62) {
       joinLines(numberedLines(22)),
       joinLines(numberedLines(24)),
       joinLines(numberedLines(24), "\n"),
-      joinLines(numberedLines(23)) + "\x1A" "12/31/99\r\n",
+      joinLines(numberedLines(23)) +
+          "\x1A"
+          "12/31/99\r\n",
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());

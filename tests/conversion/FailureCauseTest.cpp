@@ -1,7 +1,8 @@
+#include "conversion/FailureCause.h"
+
 #include <gtest/gtest.h>
 
 #include "base/ErrorNumber.h"
-#include "conversion/FailureCause.h"
 
 namespace droptune {
 namespace {

@@ -1,9 +1,10 @@
+#include "conversion/LineAdjustments.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "conversion/DropFileTable.h"
-#include "conversion/LineAdjustments.h"
 #include "support/DropFileText.h"
 #include "support/FixedEnvironment.h"
 

@@ -25,6 +25,7 @@ struct TextCase {
 
 TEST(NumericValueTest, GivesTheValueOfTheLeadingNumber) {
   const TextCase cases[] = {
+      // clang-format off
       // Plain numbers and what ends them.
       {"", 0}, {"7", 7}, {"  7", 7}, {"\t\n 7", 7}, {"7 x", 7}, {"1 2", 1},
       {"\v7", 0}, {"\f7", 0}, {"x7", 0}, {"abc", 0}, {"1,5", 1},
@@ -61,6 +62,7 @@ TEST(NumericValueTest, GivesTheValueOfTheLeadingNumber) {
       // Any other byte after "&" is the first octal digit, if it is one.
       {"&17", 15}, {"&78", 7}, {"&8", 0}, {"&Z", 0}, {"& 7", 0},
       {"&177777", -1}, {"&200000", 0}, {"-&H10", 0}, {"&H1.5", 1}, {"&H1E1", 481},
+      // clang-format on
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));
@@ -71,7 +73,7 @@ TEST(NumericValueTest, GivesTheValueOfTheLeadingNumber) {
 TEST(NumericValueTest, ExponentIsCappedAt9999EitherWay) {
   // A long mantissa moves the value back into range, so the cap shows.
   const std::string tiny = "0." + std::string(9990, '0') + "1";  // 1E-9991
-  const std::string huge = "1" + std::string(10005, '0');         // 1E10005
+  const std::string huge = "1" + std::string(10005, '0');        // 1E10005
   EXPECT_EQ(numericValue(tiny + "E10000"), 1e8);
   EXPECT_EQ(numericValue(tiny + "E9999"), 1e8);
   EXPECT_EQ(numericValue(tiny + "E9998"), 1e7);
@@ -116,6 +118,7 @@ struct IndexCase {
 
 TEST(NumericValueTest, RoundsThroughSingleThenToEven) {
   const IndexCase cases[] = {
+      // clang-format off
       {0, 0}, {-0.0, 0}, {1e-300, 0}, {7, 7}, {52.5, 52}, {26, 26},
       {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
       {2.4, 2}, {2.6, 3}, {-2.6, -3},
@@ -130,6 +133,7 @@ TEST(NumericValueTest, RoundsThroughSingleThenToEven) {
       {65536, std::nullopt}, {1e30, std::nullopt}, {1e300, std::nullopt},
       {kInfinity, std::nullopt}, {-kInfinity, std::nullopt},
       {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      // clang-format on
   };
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.value));

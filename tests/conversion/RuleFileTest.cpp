@@ -1,3 +1,5 @@
+#include "conversion/RuleFile.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
 #include "conversion/DropFileTable.h"
-#include "conversion/RuleFile.h"
 #include "conversion/RuleObserver.h"
 #include "support/MemoryFileSystem.h"
 #include "support/RecordingProgress.h"

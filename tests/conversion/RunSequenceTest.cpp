@@ -81,6 +81,7 @@ TEST_F(RunSequenceTest, WithoutATerminalReportsGoToStandardError) {
     const char* path;
     const char* shown;
   } paths[] = {
+      // clang-format off
       {"x\x1b[2J\ny", "x?[2J?y"},                      // C0 controls
       {"\x9b" "2J\x7f", "?2J?"},                        // C1 as a byte, DEL
       {"\xc2\x9b" "2J\xc2\x85", "?2J?"},                // C1 in UTF-8: one "?" each
@@ -90,6 +91,7 @@ TEST_F(RunSequenceTest, WithoutATerminalReportsGoToStandardError) {
       {"\xed\xa0\x80\xf4\x90\x80\x80", "???????"},      // a surrogate, past U+10FFFF
       {"a\xe2\x82", "a??"},                             // cut short at the end
       {"\x84\xff\x80", "???"},                          // CP437 and stray bytes
+      // clang-format on
   };
   for (const auto& p : paths) {
     SCOPED_TRACE(p.path);
@@ -123,6 +125,7 @@ TEST_F(RunSequenceTest, EachKindOfFailureSaysWhatFailed) {
     std::function<void(MemoryFileSystem&)> fault;
     std::string cause;
   } cases[] = {
+      // clang-format off
       {"no rule file", gap, "-", tail, {}, "DOORSYS.CFG: no such file"},
       {"no date and too few lines", joinLines(numberedLines(24)), "", tail, {},
        "node1/door.sys: fewer than 25 lines and no date on lines 23 to 27"},
@@ -157,6 +160,7 @@ TEST_F(RunSequenceTest, EachKindOfFailureSaysWhatFailed) {
       {"directory gone before the write", gap, "", tail,
        [](MemoryFileSystem& files) { files.failNth(Op::kOpenForWriting, 1, error::kPathNotFound); },
        "node1/door.sys: a directory on the path does not exist"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

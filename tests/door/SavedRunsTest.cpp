@@ -1,10 +1,11 @@
+#include "door/SavedRuns.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "base/ErrorNumber.h"
-#include "door/SavedRuns.h"
 #include "support/DropFileText.h"
 #include "support/MemoryFileSystem.h"
 

@@ -111,7 +111,8 @@ TEST(ConcurrentRunTest, InPlaceRunsOnAHardLinkedFileGoOneAfterTheOther) {
     SCOPED_TRACE("round " + std::to_string(round));
     root.write("shared/DOOR.SYS", joinLines(gapLines()));
     ::unlink(root.file("shared/LINK.SYS").c_str());
-    ASSERT_EQ(::link(root.file("shared/DOOR.SYS").c_str(), root.file("shared/LINK.SYS").c_str()), 0);
+    ASSERT_EQ(::link(root.file("shared/DOOR.SYS").c_str(), root.file("shared/LINK.SYS").c_str()),
+              0);
     std::vector<std::unique_ptr<ChildProcess>> children;
     for (int run = 1; run <= kInPlaceRuns; ++run) {
       children.push_back(std::make_unique<ChildProcess>(

@@ -259,9 +259,8 @@ TEST_P(DyingDiskTest, ADiskThatStopsAnsweringNeverCostsTheDropFile) {
       // Only the close of the drop file's lock comes after the last step
       // that can fail the run; it was only read.
       if (status == 0 && said.empty()) continue;
-      EXPECT_TRUE(said.starts_with("Can't find DOOR.SYS in ")
-                      ? said.find('\n') == said.size() - 1
-                      : parseReport(said).has_value())
+      EXPECT_TRUE(said.starts_with("Can't find DOOR.SYS in ") ? said.find('\n') == said.size() - 1
+                                                              : parseReport(said).has_value())
           << "one message, or the report and its cause: " << said;
     }
   }

@@ -194,10 +194,10 @@ TEST(RealFaultTest, AFailingDirectoryFlushIsADeviceErrorWithTheNewFileInPlace) {
     node.write("DOOR.SYS", joinLines(gapLines()));
     node.write("DOORSYS.CFG", "");
     // The first fsync is the new file's, the second the directory's.
-    const ChildResult result = runDroptune(
-        {.directory = node.path(),
-         .wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                     std::string("inject=fsync:error=") + error + ":when=2"}});
+    const ChildResult result =
+        runDroptune({.directory = node.path(),
+                     .wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                 std::string("inject=fsync:error=") + error + ":when=2"}});
     EXPECT_EQ(result.exitStatus, 72) << result.err;
     EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
     EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
@@ -212,11 +212,13 @@ TEST(RealFaultTest, PermissionsThatRestrainAnOrdinaryUser) {
     std::string err;
     bool rewritten;
   } cases[] = {
-      {"read-only drop file", 0777, 0644, 0644, 75, reportText(75, ErrorPlace::kReplaceCheckWritable, "node/DOOR.SYS: " + kCannotWrite), false},
+      {"read-only drop file", 0777, 0644, 0644, 75,
+       reportText(75, ErrorPlace::kReplaceCheckWritable, "node/DOOR.SYS: " + kCannotWrite), false},
       {"read-only directory: rewritten in place", 0755, 0666, 0644, 0, "", true},
       {"read-only directory and file", 0755, 0644, 0644, 75,
        reportText(75, ErrorPlace::kReplaceCheckWritable, "node/DOOR.SYS: " + kCannotWrite), false},
-      {"unreadable drop file", 0777, 0600, 0644, 75, reportText(75, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: " + kCannotRead), false},
+      {"unreadable drop file", 0777, 0600, 0644, 75,
+       reportText(75, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: " + kCannotRead), false},
       {"unreadable rule file", 0777, 0666, 0600, 75,
        reportText(75, ErrorPlace::kReaderOpen, "DOORSYS.CFG: " + kCannotRead), false},
       {"directory that cannot be searched", 0700, 0666, 0644, 53,
@@ -375,7 +377,10 @@ TEST(RealFaultTest, ADirectoryInPlaceOfTheDropFileOrTheRuleFile) {
        {"DOOR.SYS/"},
        75,
        reportText(75, ErrorPlace::kReaderOpenDropFile, "DOOR.SYS/: " + kCannotRead)},
-      {"DOORSYS.CFG is a directory", "DOORSYS.CFG", {}, 75,
+      {"DOORSYS.CFG is a directory",
+       "DOORSYS.CFG",
+       {},
+       75,
        reportText(75, ErrorPlace::kReaderOpen, "DOORSYS.CFG: " + kCannotRead)},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 // for the rewrite, or for the rename, and acts then. The run ends with
 // 128 + the signal, the drop file whole and new, no temporary file left,
 // also when the terminal it draws on is stopped.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,9 +27,9 @@ namespace {
 
 using namespace droptune::testing;
 
-const int kSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP, SIGUSR1, SIGUSR2,
-                        SIGALRM,   SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
-                        SIGPWR,    SIGSYS,  SIGRTMIN + 1};
+const int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTRAP, SIGUSR1,
+                        SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM,
+                        SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN + 1};
 
 struct Node {
   TempDirectory directory;
@@ -89,8 +89,10 @@ TEST(StalledInterruptTest, EverySignalThatWouldEndTheRunLeavesTheDropFileWhole) 
                    std::to_string(signalNumber));
       Node node(inPlace);
       ChildOptions options{.directory = node.directory.path()};
-      options.wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + stalled,
-                         "-e", std::string("inject=") + stalled + ":delay_enter=150000"};
+      options.wrapper = {"strace", "-qq",
+                         "-o",     "/dev/null",
+                         "-e",     std::string("trace=") + stalled,
+                         "-e",     std::string("inject=") + stalled + ":delay_enter=150000"};
       ChildProcess child(options);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       pid_t program = -1;

@@ -16,8 +16,8 @@
 #include <set>
 
 #include "base/ErrorPlace.h"
-#include "support/DropFileText.h"
 #include "support/ChildProcess.h"
+#include "support/DropFileText.h"
 #include "support/ReportText.h"
 #include "support/TempDirectory.h"
 
@@ -34,8 +34,8 @@ constexpr bool kSanitized = false;
 
 // Calls the kernel never interrupts and the program cannot do without.
 const std::set<std::string> kNeverInterrupted = {
-    "brk",   "mmap",       "munmap", "mprotect", "mremap", "madvise", "exit_group",
-    "futex", "clock_gettime", "getpid", "gettid",  "rt_sigreturn"};
+    "brk",        "mmap",  "munmap",        "mprotect", "mremap", "madvise",
+    "exit_group", "futex", "clock_gettime", "getpid",   "gettid", "rt_sigreturn"};
 
 const std::string kRules = "20\r\n*\r\nGR\r\n1\r\n*\r\nswept\r\n";
 
@@ -70,8 +70,7 @@ struct Node {
     struct stat a {};
     struct stat b {};
     return !linked || (::stat(directory.file("DOOR.SYS").c_str(), &a) == 0 &&
-                       ::stat(directory.file("LINK.SYS").c_str(), &b) == 0 &&
-                       a.st_ino == b.st_ino);
+                       ::stat(directory.file("LINK.SYS").c_str(), &b) == 0 && a.st_ino == b.st_ino);
   }
 };
 
@@ -121,7 +120,8 @@ int placeOn(const std::string& terminal) {
 class SystemCallSweepTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime's own calls are not made to be interrupted";
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizer runtime's own calls are not made to be interrupted";
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
   const std::string before = joinLines(gapLines());
 
@@ -139,10 +139,9 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
   // One injected run: "" when sound, else what went wrong.
   const auto fault = [&](const Call& call, const std::string& error) -> std::string {
     Node node(GetParam());
-    const ChildResult result =
-        node.run({"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                  "inject=" + call.name + ":error=" + error +
-                      ":when=" + std::to_string(call.occurrence)});
+    const ChildResult result = node.run(
+        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+         "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence)});
     const std::string now = node.directory.read("DOOR.SYS");
     const bool tidy = node.directory.names() == names && node.stillLinked();
     bool sound = false;
@@ -152,9 +151,9 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
     } else if (result.exitStatus == 0) {
       sound = now == after;
     } else {
-      const bool missing = result.exitStatus == 53 &&
-                           (result.err.starts_with("Can't find ") ||
-                            result.terminal.find("Can't find ") != std::string::npos);
+      const bool missing =
+          result.exitStatus == 53 && (result.err.starts_with("Can't find ") ||
+                                      result.terminal.find("Can't find ") != std::string::npos);
       // On a terminal the report is drawn there, its place among the cells.
       const Report report = GetParam().terminal
                                 ? Report{result.exitStatus, placeOn(result.terminal)}
@@ -166,8 +165,10 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
     if (tidy && sound) return "";
     return call.name + " #" + std::to_string(call.occurrence) + " " + error + ": status " +
            std::to_string(result.exitStatus) + " " + result.err +
-           (now == before ? " old" : now == after ? " new" : " torn") + (tidy ? "" : " untidy") +
-           (result.out == clean.out ? "" : " (standard output differs)") +
+           (now == before  ? " old"
+            : now == after ? " new"
+                           : " torn") +
+           (tidy ? "" : " untidy") + (result.out == clean.out ? "" : " (standard output differs)") +
            (result.terminal == clean.terminal ? "" : " (the terminal differs)");
   };
   std::vector<std::pair<Call, std::string>> jobs;

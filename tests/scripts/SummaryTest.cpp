@@ -43,8 +43,8 @@ TEST(SummaryTest, CountsEveryKindOfStepAndEndsWithOneLine) {
       {"tally_step one true\ntally_step two true\n", "2 passed, 0 failed", 0},
       {"tally_step ok true\ntally_step bad false\ntally_step after true\n", "2 passed, 1 failed",
        1},
-      {"tally_step inner bash inner.sh\n",
-       "3 passed, 1 failed, 2 skipped (no reason recorded: 2)", 1},
+      {"tally_step inner bash inner.sh\n", "3 passed, 1 failed, 2 skipped (no reason recorded: 2)",
+       1},
       {"counted() { tally_add 2 0; false; }\ntally_step counted counted\n", "2 passed, 1 failed",
        1},
       {"tally_step ok true\nfalse\necho never\n", "1 passed, 1 failed", 1},
@@ -73,8 +73,8 @@ TEST(SummaryTest, SkippedChecksAreNamedWithTheirReasons) {
   EXPECT_EQ(lastLine(result.out),
             "2 passed, 0 failed, 4 skipped (no tmux: 2; not root: 1; no reason recorded: 1)")
       << result.out;
-  for (const char* line : {"skipped: one (no tmux)\n", "skipped: two (not root)\n",
-                           "skipped: deep (no tmux)\n"}) {
+  for (const char* line :
+       {"skipped: one (no tmux)\n", "skipped: two (not root)\n", "skipped: deep (no tmux)\n"}) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(result.exitStatus, 0);

@@ -47,24 +47,30 @@ struct ExpectedCell {
 ExpectedCell expectedCell(const std::string& picture, int row, int column) {
   const auto at = static_cast<std::size_t>(column - 1);
   switch (picture[at]) {
-    case '~': return {" ", -1, kBlue};
-    case '=': return {" ", -1, kLightGrey};
-    case '[': return {cp437ToUtf8(0xDD), kWhite, kLightGrey};
-    case ']': return {cp437ToUtf8(0xDE), kDarkGrey, kLightGrey};
-    case '|': return {cp437ToUtf8(0xDB), kBlack, kBlue};
-    case '^': return {cp437ToUtf8(0xDF), kBlack, kBlue};
+    case '~':
+      return {" ", -1, kBlue};
+    case '=':
+      return {" ", -1, kLightGrey};
+    case '[':
+      return {cp437ToUtf8(0xDD), kWhite, kLightGrey};
+    case ']':
+      return {cp437ToUtf8(0xDE), kDarkGrey, kLightGrey};
+    case '|':
+      return {cp437ToUtf8(0xDB), kBlack, kBlue};
+    case '^':
+      return {cp437ToUtf8(0xDF), kBlack, kBlue};
     case '@': {
       const std::string_view line = BannerTable::kAddressLines.at(row - 10);
       return {std::string(1, line.at(at - picture.find('@'))), kBlack, kLightGrey};
     }
-    default: return {std::string(1, picture[at]), kBlack, kLightGrey};
+    default:
+      return {std::string(1, picture[at]), kBlack, kLightGrey};
   }
 }
 
 bool shows(const TerminalCell& cell, const ExpectedCell& expected) {
   return cell.glyph == expected.glyph && cell.shownBackground() == expected.background &&
-         (expected.foreground < 0 || cell.shownForeground() == expected.foreground) &&
-         !cell.blink;
+         (expected.foreground < 0 || cell.shownForeground() == expected.foreground) && !cell.blink;
 }
 
 }  // namespace

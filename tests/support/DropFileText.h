@@ -15,7 +15,8 @@ inline std::vector<std::string> numberedLines(int count) {
 }
 
 // The lines joined, each followed by `end`.
-inline std::string joinLines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+inline std::string joinLines(const std::vector<std::string>& lines,
+                             const std::string& end = "\r\n") {
   std::string bytes;
   for (const auto& line : lines) bytes += line + end;
   return bytes;

@@ -6,8 +6,8 @@
 #include "conversion/RunSequence.h"
 #include "support/FakeTickClock.h"
 #include "support/MemoryFileSystem.h"
-#include "support/RecordingInterrupts.h"
 #include "support/RecordingDisplay.h"
+#include "support/RecordingInterrupts.h"
 #include "support/RecordingSink.h"
 
 namespace droptune::testing {

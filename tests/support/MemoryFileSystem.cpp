@@ -26,29 +26,11 @@ std::string nameOf(const std::string& path) {
 
 std::string_view opName(Op op) {
   static constexpr std::string_view kNames[] = {
-      "openForReading",
-      "openForWriting",
-      "createFile",
-      "createExclusive",
-      "createUnnamed",
-      "giveName",
-      "readAt",
-      "write",
-      "writeAt",
-      "setLength",
-      "reserve",
-      "flush",
-      "copyAttributes",
-      "copyAccess",
-      "close",
-      "lock",
-      "statusOf",
-      "status",
-      "readLink",
-      "listDirectory",
-      "rename",
-      "flushDirectory",
-      "remove",
+      "openForReading", "openForWriting", "createFile",     "createExclusive", "createUnnamed",
+      "giveName",       "readAt",         "write",          "writeAt",         "setLength",
+      "reserve",        "flush",          "copyAttributes", "copyAccess",      "close",
+      "lock",           "statusOf",       "status",         "readLink",        "listDirectory",
+      "rename",         "flushDirectory", "remove",
   };
   return kNames[static_cast<int>(op)];
 }
@@ -67,8 +49,7 @@ MemoryFileSystem::File& MemoryFileSystem::made(const std::string& path, File fil
   return files_[path] = std::move(file);
 }
 
-void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes,
-                               unsigned mode) {
+void MemoryFileSystem::addFile(const std::string& path, const std::string& bytes, unsigned mode) {
   made(normal(path), {bytes, mode});
 }
 
@@ -127,8 +108,7 @@ std::vector<std::string> MemoryFileSystem::files() const {
   return names;
 }
 
-std::optional<int> MemoryFileSystem::begin(Op op, const std::string& path,
-                                           const std::string& to) {
+std::optional<int> MemoryFileSystem::begin(Op op, const std::string& path, const std::string& to) {
   history_.push_back({op, path, to});
   const int nth = ++counts_[op];
   if (const auto found = callFailures_.find(callCount()); found != callFailures_.end()) {
@@ -283,7 +263,8 @@ IoResult MemoryFileSystem::put(const std::string& path, std::size_t offset,
   File& file = files_[path];
   const std::size_t end = std::min({offset + count, sizeLimit_, capacityOf(file)});
   count = end > offset ? end - offset : 0;
-  if (count == 0 && !bytes.empty() && offset + bytes.size() > std::min(sizeLimit_, capacityOf(file))) {
+  if (count == 0 && !bytes.empty() &&
+      offset + bytes.size() > std::min(sizeLimit_, capacityOf(file))) {
     return {0, error::kDiskFull};
   }
   if (file.bytes.size() < offset + count) file.bytes.resize(offset + count);
@@ -416,8 +397,7 @@ LinkResult MemoryFileSystem::readLink(const std::string& path) {
   return {true, found->second, 0};
 }
 
-int MemoryFileSystem::listDirectory(const std::string& path,
-                                    std::vector<DirectoryEntry>& entries) {
+int MemoryFileSystem::listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
   if (auto failed = begin(Op::kListDirectory, path)) return *failed;
   const std::string dir = follow(path);
   if (!directories_.count(dir)) return missing(dir);

@@ -20,9 +20,11 @@ namespace droptune::testing {
 
 // One operation of the FileSystem interface each.
 enum class Op {
+  // clang-format off
   kOpenForReading, kOpenForWriting, kCreateFile, kCreateExclusive, kCreateUnnamed, kGiveName,
   kReadAt, kWrite, kWriteAt, kSetLength, kReserve, kFlush, kCopyAttributes, kCopyAccess, kClose, kLock,
   kStatusOf, kStatus, kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove,
+  // clang-format on
 };
 
 // The operation's name as the interface spells it ("readAt").
@@ -94,8 +96,7 @@ class MemoryFileSystem : public FileSystem {
   OpenResult createExclusive(const std::string& path) override;
   OpenResult createUnnamed(const std::string& directory) override;
   int giveName(FileHandle handle, const std::string& path) override;
-  IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
-                  std::size_t size) override;
+  IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
   int setLength(FileHandle handle, std::uint64_t size) override;
@@ -121,7 +122,7 @@ class MemoryFileSystem : public FileSystem {
     unsigned mode = 0644;
     std::string access = {};
     bool accessTakeable = true;
-    std::uint64_t id = 0;  // set when the file is made
+    std::uint64_t id = 0;      // set when the file is made
     std::size_t reserved = 0;  // room set aside
   };
   struct OpenFile {

@@ -102,13 +102,20 @@ ToolResult runTool(std::vector<std::string> arguments) {
 // Applies a plain colour parameter (30-37, 39, 40-47, 49, 90-97, 100-107);
 // false when `p` is none of them.
 bool applyPlainColour(int p, TerminalCell& pen) {
-  if (p >= 30 && p <= 37) pen.foreground = p - 30;
-  else if (p == 39) pen.foreground = -1;
-  else if (p >= 40 && p <= 47) pen.background = p - 40;
-  else if (p == 49) pen.background = -1;
-  else if (p >= 90 && p <= 97) pen.foreground = p - 90 + 8;
-  else if (p >= 100 && p <= 107) pen.background = p - 100 + 8;
-  else return false;
+  if (p >= 30 && p <= 37)
+    pen.foreground = p - 30;
+  else if (p == 39)
+    pen.foreground = -1;
+  else if (p >= 40 && p <= 47)
+    pen.background = p - 40;
+  else if (p == 49)
+    pen.background = -1;
+  else if (p >= 90 && p <= 97)
+    pen.foreground = p - 90 + 8;
+  else if (p >= 100 && p <= 107)
+    pen.background = p - 100 + 8;
+  else
+    return false;
   return true;
 }
 
@@ -264,8 +271,7 @@ class TmuxSession {
       std::size_t end = pane.output.find('\n', start);
       if (end == std::string::npos) end = pane.output.size();
       std::vector<TerminalCell> cells = parseRow(pane.output.substr(start, end - start), pen);
-      for (int column = 0; column < columns_ && column < static_cast<int>(cells.size());
-           ++column) {
+      for (int column = 0; column < columns_ && column < static_cast<int>(cells.size()); ++column) {
         screen.cells_[static_cast<std::size_t>(row * columns_ + column)] = cells[column];
       }
       start = end + 1;
@@ -294,8 +300,8 @@ class TmuxSession {
   }
 
   ToolResult tmux(std::vector<std::string> arguments) {
-    std::vector<std::string> full = {"tmux", "-u", "-S", directory_.file("s"), "-f",
-                                     directory_.file("tmux.conf")};
+    std::vector<std::string> full = {
+        "tmux", "-u", "-S", directory_.file("s"), "-f", directory_.file("tmux.conf")};
     full.insert(full.end(), arguments.begin(), arguments.end());
     return runTool(full);
   }

@@ -42,11 +42,9 @@ class TmuxScreen {
   // taken all its output, or until `deadline` (then finished() is false), and
   // captures the pane as the command left it. Throws std::runtime_error when
   // tmux itself fails.
-  static TmuxScreen run(const std::string& shellCommand, int columns = 80,
-                        int rows = 25,
+  static TmuxScreen run(const std::string& shellCommand, int columns = 80, int rows = 25,
                         std::chrono::milliseconds deadline = std::chrono::seconds(20),
-                        const std::vector<std::pair<std::string, std::string>>&
-                            environment = {});
+                        const std::vector<std::pair<std::string, std::string>>& environment = {});
 
   // Shows `bytes` unchanged on a fresh pane and captures it like run().
   static TmuxScreen show(const std::string& bytes, int columns = 80, int rows = 25);

@@ -65,8 +65,8 @@ TEST_F(TmuxScreenTest, ReadsCursorPositionAndVisibility) {
 
 TEST_F(TmuxScreenTest, RunGivesEnvironmentSizeAndExitStatus) {
   TmuxScreen screen = TmuxScreen::run(
-      "printf '%s %s %s' \"$GREETING\" \"$TERM\" \"$(tput cols)x$(tput lines)\"; exit 3", 60,
-      12, std::chrono::seconds(20), {{"GREETING", "it's me"}});
+      "printf '%s %s %s' \"$GREETING\" \"$TERM\" \"$(tput cols)x$(tput lines)\"; exit 3", 60, 12,
+      std::chrono::seconds(20), {{"GREETING", "it's me"}});
 
   EXPECT_TRUE(screen.finished());
   EXPECT_EQ(screen.exitStatus(), 3);

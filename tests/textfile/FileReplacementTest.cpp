@@ -60,9 +60,10 @@ TEST_F(FileReplacementTest, EveryFailingStepOfCloseKeepsTheOriginal) {
     Op op;  // one of the calls close makes
     bool shortWrite;
     int error;
-  } cases[] = {{Op::kWrite, true, error::kDiskFull},     {Op::kWrite, false, error::kMediaError},
-               {Op::kFlush, false, error::kMediaError},  {Op::kGiveName, false, error::kDiskFull},
-               {Op::kClose, false, error::kMediaError},  {Op::kRename, false, error::kAcrossDevices}};
+  } cases[] = {
+      {Op::kWrite, true, error::kDiskFull},    {Op::kWrite, false, error::kMediaError},
+      {Op::kFlush, false, error::kMediaError}, {Op::kGiveName, false, error::kDiskFull},
+      {Op::kClose, false, error::kMediaError}, {Op::kRename, false, error::kAcrossDevices}};
   for (const auto& c : cases) {
     SCOPED_TRACE(opName(c.op));
     MemoryFileSystem fresh;
@@ -196,7 +197,7 @@ TEST_F(FileReplacementTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   {
     TextLineWriter writer(files, interrupts, "node/DOOR.SYS");
     writer.writeLine("new");
-    files.shortWrite(1, 2);     // the new content
+    files.shortWrite(1, 2);      // the new content
     files.shortWrite(2, 50000);  // the original put back: the rest needs another write
     EXPECT_EQ(errorOf([&] { writer.close(); }), error::kDiskFull);
   }
@@ -300,9 +301,7 @@ TEST_F(FileReplacementTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGo
     }
     EXPECT_THAT(replaced.trace(), ::testing::EndsWith(c.replaced));
     RecordingInterrupts refused(fresh);
-    {
-      TextLineWriter writer(fresh, refused, "DOOR.SYS");
-    }  // abandoned
+    { TextLineWriter writer(fresh, refused, "DOOR.SYS"); }  // abandoned
     EXPECT_THAT(refused.trace(), ::testing::EndsWith(c.abandoned));
     EXPECT_FALSE(refused.held());
     EXPECT_EQ(fresh.files(), std::vector<std::string>{"DOOR.SYS"});
@@ -322,8 +321,7 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
          f.setReadOnlyDirectory("node");
        },
        "openForWriting, reserve, hold, writeAt, flush, close, allow"},
-      {"gone since it was read, created anew",
-       [](MemoryFileSystem& f) { f.addDirectory("node"); },
+      {"gone since it was read, created anew", [](MemoryFileSystem& f) { f.addDirectory("node"); },
        "createFile, watch node/DOOR.SYS, reserve, hold, writeAt, setLength, flush, close, "
        "unwatch, allow, flushDirectory"},
   };

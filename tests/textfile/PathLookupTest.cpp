@@ -16,10 +16,12 @@ TEST(PathLookupTest, WildcardsMatchAsOnDos) {
     std::string name;
     bool matches;
   } cases[] = {
+      // clang-format off
       {"*.*", "DOOR.SYS", true},    {"*.*", "README", true},      {"DOOR.*", "DOOR.SYS", true},
       {"DOOR.*", "DOOR", true},     {"door.sys", "DOOR.SYS", true}, {"DOOR.SY?", "DOOR.SYS", true},
       {"DOOR.SY?", "DOOR.SY", false}, {"D*S", "DOOR.SYS", true},  {"*.CFG", "DOOR.SYS", false},
       {"DOOR.SYS", "DOOR.SYSX", false}, {"?", "", false},         {"a*a*a*a*a*b", std::string(60, 'a'), false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern + " ~ " + c.name);
@@ -35,7 +37,7 @@ TEST(PathLookupTest, ResolvesEachComponentWhateverItsCase) {
   files.addFile("Node1/Door.Sys", "");
   PathLookup lookup(files);
   EXPECT_EQ(lookup.resolve("node1/door.sys"), "Node1/door.sys");  // exact spelling wins
-  EXPECT_EQ(lookup.resolve("NODE1/DOOR.sys"), "Node1/DOOR.SYS");   // first in byte order
+  EXPECT_EQ(lookup.resolve("NODE1/DOOR.sys"), "Node1/DOOR.SYS");  // first in byte order
   EXPECT_EQ(lookup.resolve("none/x"), "none/x");
 }
 
@@ -75,6 +77,7 @@ TEST(PathLookupTest, ExactPlainFileIsFoundWithoutListingTheDirectory) {
     bool found;
     bool listed;
   } cases[] = {
+      // clang-format off
       {"node/door.sys", true, false},    // exact
       {"node/DOOR.SYS", true, true},     // a directory as spelled, a file folded
       {"node/Door.Sys", true, true},     // folded only
@@ -82,6 +85,7 @@ TEST(PathLookupTest, ExactPlainFileIsFoundWithoutListingTheDirectory) {
       {"other/D*R.SYS", true, false},    // a file named like a pattern matches itself
       {"other/dangling", false, true},
       {"other/", true, true},            // "*.*": the file above
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -112,8 +116,8 @@ TEST(PathLookupTest, AHostWithItsOwnSearchAnswersTheExistenceCheck) {
   files.answer = FileSystem::Search::kNothing;
   files.addFile("DOOR.SYS", "");
   EXPECT_FALSE(lookup.findPlainFile("DOOR.SYS")) << "the listing is not asked";
-  EXPECT_EQ(files.asked, (std::vector<std::string>{"C:\\BBS\\door.sys", "C:\\BBS\\*.*",
-                                                   "A:*.*", "DOOR.SYS"}));
+  EXPECT_EQ(files.asked,
+            (std::vector<std::string>{"C:\\BBS\\door.sys", "C:\\BBS\\*.*", "A:*.*", "DOOR.SYS"}));
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST(TextLineReaderTest, SplitsLinesByTheFormatOfTheFile) {
     std::vector<Line> lines;
     TextFormat format;
   } cases[] = {
+      // clang-format off
       {"empty file", "", {}, dos},
       {"crlf alone", "\r\n", {""}, dos},
       {"lone cr", "one\rtwo", {"one", "two"}, dos},
@@ -64,6 +65,7 @@ TEST(TextLineReaderTest, SplitsLinesByTheFormatOfTheFile) {
       {"last line ends in a bare lf", "a\r\nb\r\nlast\n", {"a", "b", "last"}, dos},
       {"cr lf, lf at block end", "a\r\n" + std::string(124, 'x') + "\nnext\r\n",
        {"a", std::string(124, 'x'), "next"}, dos},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,7 +163,9 @@ TEST(TextLineReaderTest, LineLengthLimit) {
 
 TEST(TextLineReaderTest, ReadingAtTheEndRaises62AndAtEndStaysTrue) {
   MemoryFileSystem files;
-  files.addFile("F", "a\x1A" "b");
+  files.addFile("F",
+                "a\x1A"
+                "b");
   TextLineReader reader(files);
   reader.open("F");
   EXPECT_EQ(reader.readLine(), "a");

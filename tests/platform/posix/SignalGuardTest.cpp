@@ -1,5 +1,7 @@
 // Held signals wait and act when allowed; the guard's handler itself ends
 // the process, so it is tried on a child (tests/hardening).
+#include "platform/posix/SignalGuard.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <string>
 
 #include "support/TempDirectory.h"
-
-#include "platform/posix/SignalGuard.h"
 
 namespace droptune::posix {
 namespace {

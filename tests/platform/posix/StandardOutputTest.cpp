@@ -1,7 +1,7 @@
 #include "platform/posix/StandardOutput.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 

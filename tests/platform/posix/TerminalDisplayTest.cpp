@@ -1,3 +1,5 @@
+#include "platform/posix/TerminalDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,7 +7,6 @@
 #include <thread>
 
 #include "console/TerminalRenderer.h"
-#include "platform/posix/TerminalDisplay.h"
 #include "support/RecordingInterrupts.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"
@@ -108,7 +109,8 @@ TEST(TerminalDisplayFileTest, HeldBatchesReachTheTerminalWithinTheirLimits) {
   display.apply(mark);
   std::this_thread::sleep_for(std::chrono::milliseconds(15));
   display.apply(mark);
-  EXPECT_EQ(directory.read("tty"), renderer.takeOver() + renderer.render(mark) + renderer.render(mark));
+  EXPECT_EQ(directory.read("tty"),
+            renderer.takeOver() + renderer.render(mark) + renderer.render(mark));
 
   const std::size_t before = directory.read("tty").size();
   std::size_t sent = 0;

@@ -1,8 +1,8 @@
+#include "platform/windows/LastErrorMapping.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/windows/LastErrorMapping.h"
 
 namespace droptune::windows {
 namespace {

@@ -2,6 +2,8 @@
 // happens where the rename with POSIX semantics is refused (Windows before
 // 10, FAT32, exFAT, SMB) cannot be shown on the disk under Wine, which
 // refuses it everywhere, nor can a handle that blocks a move for a while.
+#include "platform/windows/ReplacingMove.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/Interrupts.h"
-#include "platform/windows/ReplacingMove.h"
 
 namespace droptune::windows {
 namespace {

@@ -1,8 +1,8 @@
+#include "platform/windows/WideText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/windows/WideText.h"
 
 namespace droptune::windows {
 namespace {

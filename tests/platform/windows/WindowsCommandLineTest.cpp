@@ -1,8 +1,8 @@
+#include "platform/windows/WindowsCommandLine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/windows/WindowsCommandLine.h"
 
 namespace droptune::windows {
 namespace {

@@ -1,4 +1,6 @@
 // The Windows file system on real files in a scratch folder.
+#include "platform/windows/WindowsFileSystem.h"
+
 #include <aclapi.h>
 #include <gtest/gtest.h>
 #include <sddl.h>
@@ -12,7 +14,6 @@
 
 #include "platform/windows/ReplacingMove.h"
 #include "platform/windows/WideText.h"
-#include "platform/windows/WindowsFileSystem.h"
 #include "support/TempDirectory.h"
 
 namespace droptune::windows {
