@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the tools the project configures over src/: clang-format must leave
-# every file as it is (.clang-format; hand-laid tables are fenced with
-# "clang-format off"), and clang-tidy must find nothing (.clang-tidy). A
-# finding fails the script.
+# Runs the tools the project configures: clang-format must leave every file
+# of src/, tests/, bench/ and fuzz/ as it is (.clang-format; hand-laid tables
+# are fenced with "clang-format off"), and clang-tidy must find nothing in
+# src/ (.clang-tidy). A finding fails the script.
 #
 # Environment: LINT_BUILD the build directory whose compile commands
 # clang-tidy reads (default build/lint).
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${LINT_BUILD:-build/lint}
-mapfile -t files < <(find src -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t files < <(find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
 
 clang-format --dry-run -Werror "${files[@]}"
 echo "clang-format: ${#files[@]} files as formatted"
