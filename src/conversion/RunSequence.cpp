@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/ErrorNumber.h"
+#include "base/PlainText.h"
 #include "console/ProgressRow.h"
 #include "console/StartupBanner.h"
 #include "console/TextScreen.h"
@@ -26,61 +27,9 @@
 namespace droptune {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `text` (no
-// overlong form, no surrogate, nothing past U+10FFFF), 0 if there is none;
-// its code point in `point`.
-std::size_t utf8Sequence(std::string_view text, char32_t& point) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    point = lead;
-    return 1;
-  }
-  // Lead byte: the length, the smallest code point that needs it, the bits.
-  struct Form {
-    unsigned char first, last;
-    std::size_t length;
-    char32_t lowest;
-    unsigned char bits;
-  };
-  constexpr Form kForms[] = {
-      {0xC2, 0xDF, 2, 0x80, 0x1F}, {0xE0, 0xEF, 3, 0x800, 0x0F}, {0xF0, 0xF4, 4, 0x10000, 0x07}};
-  const Form* form = nullptr;
-  for (const Form& candidate : kForms) {
-    if (lead >= candidate.first && lead <= candidate.last) form = &candidate;
-  }
-  if (form == nullptr) return 0;
-  const std::size_t length = form->length;
-  point = lead & form->bits;
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (byte(i) & 0x3F);
-  }
-  if (point < form->lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
-  return length;
-}
-
-// A report line on standard error shows as "?" every control a terminal
-// showing the log could obey (C0, DEL and C1, as bytes and in UTF-8: C2 9B
-// is a CSI) and every byte that is not valid UTF-8; valid text stays. A
-// typed path must not be able to send escape sequences to whatever shows it.
-std::string plainLine(std::string_view text) {
-  std::string line;
-  while (!text.empty()) {
-    char32_t point = 0;
-    const std::size_t length = utf8Sequence(text, point);
-    const bool control = point < 0x20 || (point >= 0x7F && point <= 0x9F);
-    if (length == 0 || control) {
-      line += '?';
-      text.remove_prefix(length == 0 ? 1 : length);
-    } else {
-      line += text.substr(0, length);
-      text.remove_prefix(length);
-    }
-  }
-  return line + "\n";
-}
+// A report line on standard error, through the one filter for a terminal
+// or a log.
+std::string plainLine(std::string_view text) { return plainText(text) + "\n"; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "door/DoorCommand.h"
 
+#include "base/PlainText.h"
 #include "companion/CollectingSink.h"
 #include "conversion/DropFileArgument.h"
 #include "conversion/RuleFile.h"
@@ -11,16 +12,6 @@
 
 namespace droptune {
 namespace {
-
-// A log line must stay one line, and a typed name must not be able to send
-// escape sequences to whatever shows the log.
-std::string plain(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return text;
-}
 
 std::string doorOutcome(const DoorInvocation& invocation, int status, ProgramLookup& found) {
   if (status != 0 && !invocation.keepGoing) return "door not started";
@@ -59,7 +50,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   const std::string logFailure = host_.appendLog(invocation.log, line);
   if (!logFailure.empty()) {
     // The line is not lost: it goes where it goes without --log.
-    host_.appendLog("", "droptune-door: " + plain(invocation.log) + ": " + logFailure + "\n");
+    host_.appendLog("", "droptune-door: " + plainText(invocation.log) + ": " + logFailure + "\n");
     host_.appendLog("", line);
   }
   return decision;
@@ -74,7 +65,7 @@ std::string DoorCommand::logLine(const std::string& time, const std::string& nod
   line += " (status " + std::to_string(status);
   for (std::size_t i = 0; i < report.size(); ++i) line += (i == 0 ? ": " : "; ") + report[i];
   line += "); " + doorOutcome;
-  return plain(line) + "\n";
+  return plainText(line) + "\n";
 }
 
 // A node directory stands for its DOOR.SYS, as a BBS that hands over the
