@@ -13,6 +13,7 @@ namespace droptune {
 namespace {
 
 constexpr int kLinesKept = 22;
+constexpr int kEmptyLine = 23;
 constexpr int kCountLine = 24;
 
 void checkIndex(int index, ErrorPlace place) {
@@ -49,15 +50,22 @@ DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& 
     report.anchorLine = kAnchorSlot;
     report.layoutKept = true;
   }
-  report.format = reader.format();
-  slots_[kCountLine] = "0";
+  // A kept slot 23 or 24 holds the file's own line, wherever the anchor was.
+  for (const int k : {kEmptyLine, kCountLine}) {
+    const int w = k - kFirstAnchorLine;
+    slots_[k] = !keeps(k) ? Line(k == kCountLine ? "0" : "") : w < windowLines ? window[w] : Line();
+  }
   int k = kAnchorSlot;
   for (int w = report.anchorLine - kFirstAnchorLine; w < windowLines; ++w, ++k) {
-    slots_[k] = k == kAnchorSlot ? std::move(window[w]) : toUpperText(std::move(window[w]));
+    slots_[k] = std::move(window[w]);
+    if (k != kAnchorSlot && !keeps(k)) upperCaseText(slots_[k]);
   }
   for (; k <= kLastLine; ++k) {
-    if (!reader.atEnd()) slots_[k] = toUpperText(reader.readLine());
+    if (reader.atEnd()) continue;
+    reader.readLine(slots_[k]);
+    if (!keeps(k)) upperCaseText(slots_[k]);
   }
+  report.format = reader.format();
   return report;
 }
 

@@ -3,11 +3,13 @@
 // of the file; slot 0 belongs to no line and is never written. Load realigns
 // what follows line 22 at the first of lines 23..27 holding "/" (the anchor
 // line, stored in slot 25), or keeps the layout with line 25 as the anchor
-// when none does, and upper-cases slots 26..52, each in its own encoding
-// (UTF-8 or CP437).
+// when none does, empties slot 23, sets slot 24 to "0" and upper-cases slots
+// 26..52, each in its own encoding (UTF-8 or CP437), except on the slots it
+// is told to keep as read.
 #include <array>
 
 #include "base/Line.h"
+#include "conversion/LineSet.h"
 #include "textfile/TextFormat.h"
 
 namespace droptune {
@@ -34,6 +36,11 @@ class DropFileTable {
     bool layoutKept = false;
   };
 
+  // `kept`: the slots whose text droptune itself leaves as read (slot 23 or
+  // 24 then holds the file's own line 23 or 24) and whose rules use their
+  // texts as typed.
+  explicit DropFileTable(LineSet kept = {}) : kept_(kept) {}
+
   // Fills the table from a reader opened on the drop file, 22 marks on the
   // way. Raises 62 when the file ends before line 25 and none of its lines
   // 23..27 holds "/".
@@ -44,9 +51,13 @@ class DropFileTable {
   const Line& line(int index) const;
   // Stores a copy; raises 9 outside 0..52 and changes nothing then.
   void setLine(int index, const Line& text);
+  // Whether slot `index` is kept as read; false outside 1..52.
+  bool keeps(int index) const { return kept_.contains(index); }
+  const LineSet& kept() const { return kept_; }
 
  private:
   std::array<Line, kSlots> slots_;
+  LineSet kept_;
 };
 
 }  // namespace droptune

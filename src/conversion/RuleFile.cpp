@@ -28,19 +28,32 @@ struct Rule {
   Line before;  // kept only for an observer
 };
 
+// Whether the rule's line is one the table keeps, so that its texts are used
+// as typed. A line number that is no line keeps nothing; applying the rule
+// raises its error.
+bool onKeptLine(const Rule& rule, const DropFileTable& table) {
+  if (table.kept().empty() || rule.lineNumberText.empty()) return false;
+  try {
+    return table.keeps(toSlotIndex(numericValue(rule.lineNumberText)));
+  } catch (const RunError&) {
+    return false;
+  }
+}
+
 // Fills `rule` from the next three lines; false when fewer than three are left.
-bool readRule(TextLineReader& reader, Rule& rule) {
+bool readRule(TextLineReader& reader, Rule& rule, const DropFileTable& table) {
   rule.linesRead = 0;
   if (reader.atEnd()) return false;
   reader.readLine(rule.lineNumberText);
   rule.linesRead = 1;
+  const bool asTyped = onKeptLine(rule, table);
   if (reader.atEnd()) return false;
   reader.readLine(rule.matchText);
-  upperCaseText(rule.matchText);
+  if (!asTyped) upperCaseText(rule.matchText);
   rule.linesRead = 2;
   if (reader.atEnd()) return false;
   reader.readLine(rule.replacementText);
-  upperCaseText(rule.replacementText);
+  if (!asTyped) upperCaseText(rule.replacementText);
   rule.linesRead = 3;
   return true;
 }
@@ -102,7 +115,7 @@ RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress,
     rule.lineNumberText.clear();  // a failure names this rule's text only
     rule.hasSlot = false;
     try {
-      if (!readRule(reader, rule)) break;
+      if (!readRule(reader, rule, table)) break;
       applyRule(rule, table, progress, observer != nullptr);
     } catch (RunError& failure) {
       failure.setRule(applied.rules + 1, rule.lineNumberText);

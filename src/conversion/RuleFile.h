@@ -28,7 +28,8 @@ class RuleFile {
 
   // Opens the rule file and applies each complete rule
   // as soon as its third line is read; an incomplete last group is ignored.
-  // Match and replacement texts are upper-cased, each in its own encoding.
+  // Match and replacement texts are upper-cased, each in its own encoding,
+  // except on a line the table keeps, where they are used as typed.
   // A rule with an empty line number marks a progress block; otherwise "*"
   // stores the replacement and marks "C", then a slot equal to the match text
   // gets the replacement and "c". Each rule is followed by a pause. Raises the

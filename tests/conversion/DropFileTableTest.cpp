@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "base/Cp437.h"
 #include "base/ErrorNumber.h"
 #include "support/DropFileText.h"
@@ -224,6 +227,49 @@ TEST_F(DropFileTableTest, IndexesOutsideTheTableRaise9) {
   EXPECT_EQ(errorOf([&] { table.line(53); }), error::kBadIndex);
   EXPECT_EQ(errorOf([&] { table.line(-1); }), error::kBadIndex);
   EXPECT_EQ(errorOf([&] { table.setLine(53, "x"); }), error::kBadIndex);
+}
+
+}  // namespace
+}  // namespace droptune
+
+namespace droptune {
+namespace {
+
+using namespace droptune::testing;
+
+// A kept line is left as read: 23 not emptied, 24 not "0", 26..52 not
+// upper-cased; wherever the anchor was, slots 23 and 24 hold the file's own
+// lines 23 and 24.
+TEST(DropFileTableKeepTest, KeptLinesStayAsRead) {
+  auto lines = numberedLines(52);
+  for (auto& line : lines) line = "l" + line.substr(1);  // "l1" .. "l52"
+  struct Case {
+    const char* name;
+    int dateLine;
+    std::vector<int> kept;
+    std::map<int, Line> slots;
+  } cases[] = {
+      {"nothing kept", 25, {}, {{23, ""}, {24, "0"}, {26, "L26"}, {33, "L33"}}},
+      {"23, 24, 33 kept", 25, {23, 24, 33}, {{23, "l23"}, {24, "l24"}, {26, "L26"}, {33, "l33"}}},
+      {"moved down", 24, {23, 24, 26}, {{23, "l23"}, {24, "12/31/99"}, {26, "l25"}, {27, "L26"}}},
+      {"moved up", 27, {23, 24, 52}, {{23, "l23"}, {24, "l24"}, {25, "12/31/99"}, {50, "L52"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = lines;
+    file[c.dateLine - 1] = "12/31/99";
+    LineSet kept;
+    for (const int k : c.kept) kept.add(k);
+    MemoryFileSystem files;
+    files.addFile("DOOR.SYS", joinLines(file));
+    RecordingProgress progress;
+    DropFileTable table(kept);
+    TextLineReader reader(files);
+    reader.open("DOOR.SYS");
+    table.load(reader, progress);
+    for (const auto& [slot, text] : c.slots) EXPECT_EQ(table.line(slot), text) << slot;
+    for (int k = 1; k <= DropFileTable::kLastLine; ++k) EXPECT_EQ(table.keeps(k), kept.contains(k));
+  }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::map<int, Line> loadedSlots() {
 // A loaded table, ready for one rule file.
 class RuleBench {
  public:
-  RuleBench() {
+  explicit RuleBench(LineSet kept = {}) : table_(kept) {
     for (const auto& [index, text] : loadedSlots()) table_.setLine(index, text);
   }
 
@@ -312,6 +312,42 @@ TEST(RuleFileTest, AnObserverIsToldWhatEachRuleDid) {
     EXPECT_EQ(raised, c.raised);
     EXPECT_EQ(observer.events, c.events);
   }
+}
+
+}  // namespace
+}  // namespace droptune
+namespace droptune {
+namespace {
+
+// On a kept line the rule's texts match and replace as typed; elsewhere both
+// are upper-cased, as UTF-8 where a text is UTF-8.
+TEST(RuleFileTest, KeptLinesMatchAndReplaceAsTyped) {
+  LineSet kept;
+  kept.add(27);
+  kept.add(33);
+  struct Case {
+    const char* name;
+    std::string rules;
+    std::map<int, Line> changed;
+  } cases[] = {
+      {"kept line, match as typed", "27\r\nabc\r\nNew Text\r\n", {{27, "New Text"}}},
+      {"kept line, capitals do not match small letters", "27\r\nABC\r\nx\r\n", {}},
+      {"kept line, wildcard", "33\r\n*\r\n/sbbs/node3/\r\n", {{33, "/sbbs/node3/"}}},
+      {"other line, upper-cased", "26\r\nabc\r\nnew\r\n", {{26, "NEW"}}},
+      {"other line, UTF-8 replacement", "34\r\n*\r\nJ\xC3\xA4ger\r\n", {{34, "J\xC3\x84GER"}}},
+      {"other line, CP437 replacement", "34\r\n*\r\nJ\x84ger\r\n", {{34, "J\x8EGER"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuleBench bench(kept);
+    bench.apply(c.rules);
+    EXPECT_EQ(bench.changedSlots(), c.changed);
+  }
+  // A line number that is no line keeps nothing and stops the run as before.
+  RuleBench bench(kept);
+  const auto raised = bench.failure("60\r\n*\r\nx\r\n");
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->number(), error::kBadIndex);
 }
 
 }  // namespace
