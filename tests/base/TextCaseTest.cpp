@@ -1,8 +1,9 @@
+#include "base/TextCase.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "base/TextCase.h"
 #include "base/Utf8.h"
 
 namespace droptune {

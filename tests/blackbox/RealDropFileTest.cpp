@@ -86,7 +86,8 @@ bool isUtf8WithHighBytes(const std::string& line) {
     for (const Lead& l : kLeads) {
       if (at(k) >= l.first && at(k) <= l.last) lead = &l;
     }
-    if (lead == nullptr || at(k + 1) < lead->secondLow || at(k + 1) > lead->secondHigh) return false;
+    if (lead == nullptr || at(k + 1) < lead->secondLow || at(k + 1) > lead->secondHigh)
+      return false;
     for (int m = 0; m < lead->more; ++m) {
       if (at(k + 2 + m) < 0x80 || at(k + 2 + m) > 0xBF) return false;
     }
@@ -104,7 +105,8 @@ std::string upperCased(const std::string& line) {
   const std::pair<const char*, const char*> letters[] = {
       {"ä", "Ä"}, {"ö", "Ö"}, {"ü", "Ü"}, {"é", "É"}, {"ñ", "Ñ"}, {"å", "Å"}, {"ç", "Ç"}};
   for (const auto& [lowerCase, upperCase] : letters) {
-    for (std::size_t at = text.find(lowerCase); at != std::string::npos; at = text.find(lowerCase, at)) {
+    for (std::size_t at = text.find(lowerCase); at != std::string::npos;
+         at = text.find(lowerCase, at)) {
       text.replace(at, 2, upperCase);
     }
   }
@@ -118,8 +120,9 @@ struct Outcome {
 
 // What a drop file must become, from its layout alone: the first 22 lines
 // kept; as line 25 the first of lines 23 to 27 that holds "/", else line 25
-// itself; the lines after it in capitals (as UTF-8 in a UTF-8 line); 52 lines in the file's own line
-// ends. A file that ends before line 25 without such a date stays as it is.
+// itself; the lines after it in capitals (as UTF-8 in a UTF-8 line); 52
+// lines in the file's own line ends. A file that ends before line 25 without
+// such a date stays as it is.
 Outcome expectedFor(const std::string& original) {
   const TextLines text = splitText(original);
   const std::vector<std::string>& lines = text.lines;

@@ -60,12 +60,12 @@ TEST_F(DropFileTableTest, RealignsAtLine25AndUpperCasesTheRest) {
 // A UTF-8 line keeps its letters, a CP437 one beside it gets CP437 capitals.
 TEST_F(DropFileTableTest, UpperCasesEachLineInItsOwnEncoding) {
   auto lines = gapLines();
-  lines[35] = "J\xC3\xA4ger \xC3\xA7" "a";  // line 36, UTF-8
-  lines[36] = "J\x84ger \x87" "a";          // line 37, CP437
+  lines[35] = "J\xC3\xA4ger \xC3\xA7o";       // line 36, UTF-8
+  lines[36] = "J\x84ger \x87o";               // line 37, CP437
   lines[37] = "J\xC3\xA4ger \x84 not UTF-8";  // line 38, both: CP437
   load(joinLines(lines));
-  EXPECT_EQ(table.line(36), "J\xC3\x84GER \xC3\x87" "A");
-  EXPECT_EQ(table.line(37), "J\x8EGER \x80" "A");
+  EXPECT_EQ(table.line(36), "J\xC3\x84GER \xC3\x87O");
+  EXPECT_EQ(table.line(37), "J\x8EGER \x80O");
   EXPECT_EQ(table.line(38), "J\xC3\xA5GER \x8E NOT UTF-8");
 }
 
