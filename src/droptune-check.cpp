@@ -12,6 +12,7 @@
 #include "check/CheckInvocation.h"
 #include "check/CheckReport.h"
 #include "platform/posix/MonotonicTickClock.h"
+#include "platform/posix/PosixEnvironment.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/StandardDescriptors.h"
 
@@ -23,6 +24,14 @@ bool colourWanted() {
   const char* noColour = std::getenv("NO_COLOR");
   return ::isatty(STDOUT_FILENO) && term != nullptr && std::strcmp(term, "dumb") != 0 &&
          (noColour == nullptr || *noColour == '\0');
+}
+
+std::string currentDirectory() {
+  char* current = ::getcwd(nullptr, 0);
+  if (current == nullptr) return "";
+  std::string result = current;
+  std::free(current);
+  return result;
 }
 
 }  // namespace
@@ -40,7 +49,9 @@ int main(int argc, char** argv) {
   droptune::posix::PosixFileSystem files;
   droptune::posix::MonotonicTickClock clock;
   droptune::CheckReport report(std::cout, colourWanted());
-  const int status = droptune::CheckCommand(files, clock).run(invocation, report);
+  droptune::posix::PosixEnvironment environment;
+  const droptune::RunSequence::FieldContext context{currentDirectory(), '/', &environment};
+  const int status = droptune::CheckCommand(files, clock, context).run(invocation, report);
   std::cout << std::flush;
   return status;
 }

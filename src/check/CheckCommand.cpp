@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "base/ErrorNumber.h"
 #include "base/RunError.h"
 #include "check/CheckInvocation.h"
 #include "companion/CollectingSink.h"
+#include "companion/DoorName.h"
 #include "console/TextScreen.h"
 #include "conversion/DropFileArgument.h"
 #include "conversion/FailureCause.h"
@@ -29,9 +31,16 @@ std::string linesWord(int count) {
   return count == 1 ? "1 line" : std::to_string(count) + " lines";
 }
 
-std::string formatLine(TextFormat format) {
-  return format == TextFormat::kUnix ? "Unix line ends (LF), written back with LF"
-                                     : "DOS line ends (CR LF or CR), written back with CR LF";
+std::string formatLine(TextFormat format, const ConversionOptions& options) {
+  const TextFormat written = options.formatFor(format);
+  std::string text = format == TextFormat::kUnix
+                         ? "Unix line ends (LF), written back with "
+                         : "DOS line ends (CR LF or CR), written back with ";
+  text += written == TextFormat::kUnix ? "LF" : "CR LF";
+  if (options.lineEnds != LineEnds::kKeep) {
+    text += options.lineEnds == LineEnds::kUnix ? " (--line-ends unix)" : " (--line-ends dos)";
+  }
+  return text;
 }
 
 std::string anchorLine(const DropFileTable::LoadReport& loaded) {
@@ -51,7 +60,8 @@ std::string anchorLine(const DropFileTable::LoadReport& loaded) {
 
 }  // namespace
 
-CheckCommand::CheckCommand(FileSystem& files, TickClock& clock) : files_(files), clock_(clock) {}
+CheckCommand::CheckCommand(FileSystem& files, TickClock& clock, RunSequence::FieldContext context)
+    : files_(files), clock_(clock), context_(std::move(context)) {}
 
 int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   const DropFileArgument argument = DropFileArgument::of(invocation.path);
@@ -59,6 +69,9 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   path_ = argument.path;
   rules_.emplace(report);
   changes_.reset();
+  options_ = &invocation.options;
+  adjustments_.clear();
+  found_.clear();
   report.heading("drop file " + CheckReport::quoted(argument.path));
 
   NoInterrupts none;
@@ -70,7 +83,9 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   RunSequence sequence(files_, none, console, errors, screen, ruleFile);
   sequence.observe(*this);
   sequence.dryRun();
-  const int status = sequence.run(invocation.path);
+  sequence.setOptions(invocation.options, context_);
+  int status = sequence.run(invocation.path);
+  if (status == 0 && !invocation.options.name.empty()) status = reportName(invocation.options.name);
   if (status == 0) {
     report.result("droptune would rewrite " + CheckReport::quoted(path_) +
                   " and exit with status 0");
@@ -87,7 +102,8 @@ void CheckCommand::dropFileMissing(const DropFileArgument& argument) {
 // The file's own lines, for the changes, are read under the run's lock.
 void CheckCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,
                                   const DropFileTable&) {
-  report_->text(formatLine(loaded.format));
+  report_->text(formatLine(loaded.format, *options_));
+  found_ = found;
   report_->text(anchorLine(loaded));
   changes_.emplace(files_, found);
 }
@@ -117,9 +133,43 @@ void CheckCommand::ruleStopped(const RuleOutcome& outcome) { rules_->ruleStopped
 
 void CheckCommand::rulesEnded(TextFormat format, int rules) { rules_->rulesEnded(format, rules); }
 
+void CheckCommand::lineAdjusted(const Adjustment& step) {
+  if (adjustments_.empty()) report_->heading("options");
+  adjustments_.push_back(step);
+  if (!step.changed()) {
+    report_->warning(CheckReport::visible(step.warning));
+    return;
+  }
+  report_->text(CheckReport::visible(step.origin) + ": line " + std::to_string(step.line) + " " +
+                CheckReport::quoted(step.before) + " -> " + CheckReport::quoted(step.after));
+}
+
 void CheckCommand::writeChecked(const DropFileTable& table,
                                 const DropFileTable::LoadReport& loaded) {
-  changes_->report(*report_, table, loaded, *rules_);
+  DropFileTable::LoadReport written = loaded;
+  written.format = options_->formatFor(loaded.format);
+  changes_->report(*report_, table, written, *rules_, adjustments_);
+}
+
+int CheckCommand::reportName(const std::string& name) {
+  DoorName door(files_, found_, name);
+  report_->heading("door name " + CheckReport::quoted(door.path()));
+  switch (door.standing()) {
+    case DoorName::Standing::kTheDropFile:
+      report_->text("is the drop file itself: droptune-door makes nothing and removes nothing");
+      return 0;
+    case DoorName::Standing::kFree:
+      report_->text("droptune-door would make it stand for " + CheckReport::quoted(found_) +
+                    " after converting (a link, or a copy where the file system keeps one name"
+                    " per file), and remove it when the door has ended");
+      return 0;
+    case DoorName::Standing::kAnotherFile:
+      break;
+  }
+  report_->warning(CheckReport::visible(door.refusal()));
+  report_->result("droptune-door would leave " + CheckReport::quoted(path_) +
+                  " as it is, not start the door and exit with status 58");
+  return error::kFileExists;
 }
 
 void CheckCommand::runStopped(const RunError& failure) {

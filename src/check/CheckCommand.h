@@ -6,12 +6,15 @@
 // give on these files, and the report is built from what the run tells its
 // observer.
 #include <optional>
+#include <vector>
 
 #include "base/Line.h"
 #include "check/CheckReport.h"
 #include "check/LineChanges.h"
 #include "check/RuleReport.h"
+#include "conversion/LineAdjustments.h"
 #include "conversion/RunObserver.h"
+#include "conversion/RunSequence.h"
 #include "textfile/TextFormat.h"
 
 namespace droptune {
@@ -22,8 +25,9 @@ struct CheckInvocation;
 
 class CheckCommand : private RunObserver {
  public:
-  // `clock` paces the run's waits.
-  CheckCommand(FileSystem& files, TickClock& clock);
+  // `clock` paces the run's waits; `context` is where a --set takes its
+  // directory and environment from.
+  CheckCommand(FileSystem& files, TickClock& clock, RunSequence::FieldContext context = {});
 
   // Says what droptune would do in `report`; returns droptune's status.
   int run(const CheckInvocation& invocation, CheckReport& report);
@@ -38,16 +42,24 @@ class CheckCommand : private RunObserver {
   void incompleteGroup(const RuleOutcome& outcome) override;
   void ruleStopped(const RuleOutcome& outcome) override;
   void rulesEnded(TextFormat format, int rules) override;
+  void lineAdjusted(const Adjustment& step) override;
   void writeChecked(const DropFileTable& table, const DropFileTable::LoadReport& loaded) override;
+  // What --name would do beside the drop file; droptune-door's status when
+  // it would refuse, else 0.
+  int reportName(const std::string& name);
   void runStopped(const RunError& failure) override;
 
   FileSystem& files_;
   TickClock& clock_;
+  RunSequence::FieldContext context_;
   // For one run.
   CheckReport* report_ = nullptr;
   Line path_;
   std::optional<RuleReport> rules_;
   std::optional<LineChanges> changes_;
+  const ConversionOptions* options_ = nullptr;
+  std::vector<Adjustment> adjustments_;
+  Line found_;
 };
 
 }  // namespace droptune

@@ -1,16 +1,23 @@
 #include "check/CheckInvocation.h"
 
 #include "companion/ArgumentParser.h"
+#include "companion/ConversionArguments.h"
 
 namespace droptune {
 
 CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments) {
-  const ParsedArguments parsed =
-      parseArguments(arguments, {{"rules", true}, {"help", false}, {"version", false}});
+  std::vector<KnownOption> known = {{"rules", true}, {"help", false}, {"version", false}};
+  for (const KnownOption& option : ConversionArguments::known()) known.push_back(option);
+  const ParsedArguments parsed = parseArguments(arguments, known);
   CheckInvocation invocation;
   invocation.action = parsed.action();
   invocation.error = parsed.error;
   if (invocation.action != CommandAction::kRun) return invocation;
+  invocation.error = ConversionArguments::read(parsed, invocation.options);
+  if (!invocation.error.empty()) {
+    invocation.action = CommandAction::kUsageError;
+    return invocation;
+  }
   invocation.rules = parsed.value("rules");
   std::vector<std::string> words = parsed.operands;
   words.insert(words.end(), parsed.afterSeparator.begin(), parsed.afterSeparator.end());
@@ -22,17 +29,21 @@ CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments
 }
 
 const char* CheckInvocation::help() {
-  return "Usage: droptune-check [OPTION]... [PATH]\n"
-         "Show what droptune would do to the drop file PATH (default: DOOR.SYS), without\n"
-         "writing anything: the file's format and anchor, every rule and its outcome,\n"
-         "warnings for rule-file mistakes, and every line that would change.\n"
-         "\n"
-         "  --rules FILE   rule file (default: DOORSYS.CFG in the current directory)\n"
-         "  --help         show this help and exit\n"
-         "  --version      show the version and exit\n"
-         "\n"
-         "Exit status: the one droptune would give on these files (0, 53, or the\n"
-         "error number); 2 for a usage error.\n";
+  static const std::string text =
+      std::string(
+          "Usage: droptune-check [OPTION]... [PATH]\n"
+          "Show what droptune would do to the drop file PATH (default: DOOR.SYS), without\n"
+          "writing anything: the file's format and anchor, every rule and its outcome,\n"
+          "warnings for rule-file mistakes, and every line that would change.\n"
+          "\n"
+          "  --rules FILE   rule file (default: DOORSYS.CFG in the current directory)\n") +
+      ConversionArguments::help() +
+      "  --help         show this help and exit\n"
+      "  --version      show the version and exit\n"
+      "\n"
+      "Exit status: the one droptune would give on these files (0, 53, or the\n"
+      "error number); 2 for a usage error.\n";
+  return text.c_str();
 }
 
 }  // namespace droptune

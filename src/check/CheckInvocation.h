@@ -1,12 +1,13 @@
 #pragma once
 // The command line of droptune-check:
-//   droptune-check [--rules FILE] [PATH...]
+//   droptune-check [--rules FILE] [CONVERSION OPTION]... [PATH...]
 // The words of PATH are joined by single blanks, as droptune joins its
 // command line, so the same words name the same drop file.
 #include <string>
 #include <vector>
 
 #include "companion/ArgumentParser.h"
+#include "conversion/ConversionOptions.h"
 
 namespace droptune {
 
@@ -15,6 +16,7 @@ struct CheckInvocation {
   std::string error;  // for kUsageError
   std::string rules;  // "" for DOORSYS.CFG in the current directory
   std::string path;   // as droptune's command tail: "" for DOOR.SYS
+  ConversionOptions options;
 
   static CheckInvocation parse(const std::vector<std::string>& arguments);
   static const char* help();

@@ -33,7 +33,8 @@ LineChanges::LineChanges(FileSystem& files, const Line& found) {
 }
 
 void LineChanges::report(CheckReport& report, const DropFileTable& table,
-                         const DropFileTable::LoadReport& loaded, const RuleReport& rules) const {
+                         const DropFileTable::LoadReport& loaded, const RuleReport& rules,
+                         const std::vector<Adjustment>& adjustments) const {
   report.heading("changes");
   int changed = 0;
   for (int k = 1; k <= DropFileTable::kLastLine; ++k) {
@@ -44,7 +45,7 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
     std::string text = "line " + std::to_string(k) + ": " +
                        (before ? CheckReport::quoted(*before) : std::string("(none)")) + " -> " +
                        CheckReport::quoted(after);
-    const std::vector<std::string> why = reasons(k, loaded.anchorLine, rules);
+    const std::vector<std::string> why = reasons(k, loaded.anchorLine, rules, adjustments);
     for (std::size_t i = 0; i < why.size(); ++i) text += (i == 0 ? " (" : "; ") + why[i];
     if (!why.empty()) text += ")";
     report.text(text);
@@ -66,8 +67,8 @@ std::optional<Line> LineChanges::originalLine(int k) const {
   return original_[k - 1];
 }
 
-std::vector<std::string> LineChanges::reasons(int k, int anchorLine,
-                                              const RuleReport& rules) const {
+std::vector<std::string> LineChanges::reasons(int k, int anchorLine, const RuleReport& rules,
+                                              const std::vector<Adjustment>& adjustments) const {
   std::vector<std::string> why;
   const bool reset = k == kEmptyLine || k == kCountLine;
   if (k == kEmptyLine) why.push_back("line 23 is always written empty");
@@ -81,6 +82,9 @@ std::vector<std::string> LineChanges::reasons(int k, int anchorLine,
   }
   if (!reset && !from) why.push_back("the file has no line " + std::to_string(source));
   for (const int rule : rules.setBy(k)) why.push_back("rule " + std::to_string(rule));
+  for (const Adjustment& step : adjustments) {
+    if (step.line == k && step.changed()) why.push_back(step.reason);
+  }
   return why;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/Line.h"
 #include "conversion/DropFileTable.h"
+#include "conversion/LineAdjustments.h"
 
 namespace droptune {
 
@@ -26,12 +27,15 @@ class LineChanges {
   // False when reading them stopped at a failure.
   bool complete() const { return countComplete_; }
 
+  // `adjustments` are the companion options' steps after the rules.
   void report(CheckReport& report, const DropFileTable& table,
-              const DropFileTable::LoadReport& loaded, const RuleReport& rules) const;
+              const DropFileTable::LoadReport& loaded, const RuleReport& rules,
+              const std::vector<Adjustment>& adjustments = {}) const;
 
  private:
   std::optional<Line> originalLine(int k) const;
-  std::vector<std::string> reasons(int k, int anchorLine, const RuleReport& rules) const;
+  std::vector<std::string> reasons(int k, int anchorLine, const RuleReport& rules,
+                                   const std::vector<Adjustment>& adjustments) const;
 
   std::vector<Line> original_;  // the first lines, enough to name the left-out ones
   int count_ = 0;               // the file's lines, as far as they could be read

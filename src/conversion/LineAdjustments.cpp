@@ -42,7 +42,7 @@ std::vector<Adjustment> LineAdjustments::applyTo(DropFileTable& table) const {
   std::vector<Adjustment> done;
   for (const LineSetting& setting : options_.settings) {
     const std::string origin = "--set " + std::to_string(setting.line) + "=" + setting.text;
-    Adjustment step{setting.line, table.line(setting.line), {}, origin, {}};
+    Adjustment step{setting.line, table.line(setting.line), {}, origin, origin, {}};
     std::string why;
     if (const auto text = expand(setting.text, why)) {
       if (*text == step.before) continue;
@@ -61,6 +61,7 @@ std::vector<Adjustment> LineAdjustments::applyTo(DropFileTable& table) const {
       done.push_back({cap.line,
                       before,
                       before,
+                      cap.origin,
                       {},
                       cap.origin + ": line " + std::to_string(cap.line) +
                           " is not a plain whole number; left as it was"});
@@ -68,7 +69,7 @@ std::vector<Adjustment> LineAdjustments::applyTo(DropFileTable& table) const {
     }
     if (!above(before, cap.most)) continue;
     const Line after = std::to_string(cap.most);
-    done.push_back({cap.line, before, after, "cap " + after, {}});
+    done.push_back({cap.line, before, after, cap.origin, "cap " + after, {}});
     table.setLine(cap.line, after);
   }
   return done;

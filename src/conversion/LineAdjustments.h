@@ -27,7 +27,8 @@ struct Adjustment {
   int line = 0;
   Line before;
   Line after;
-  std::string reason;   // "cap 546", "--set {dir}": why it changed
+  std::string origin;   // the option as typed: "--cap-time 546"
+  std::string reason;   // "cap 546", "--set 34={dir}": why it changed
   std::string warning;  // why the line was left as it was; "" when it changed
 
   bool changed() const { return warning.empty(); }

@@ -9,6 +9,7 @@
 
 namespace droptune {
 
+struct Adjustment;
 class RunError;
 struct DropFileArgument;
 
@@ -30,6 +31,9 @@ class RunObserver : public RuleObserver {
   }
   // The rule file `name` is about to be applied; its rules follow.
   virtual void rulesStarting(const Line& name) { static_cast<void>(name); }
+  // A companion's cap or --set changed a line after the rules, or left it
+  // as it was for the reason in `step.warning`.
+  virtual void lineAdjusted(const Adjustment& step) { static_cast<void>(step); }
   // A dry run only: every check of the write passed, and `table` is what
   // would be written.
   virtual void writeChecked(const DropFileTable& table, const DropFileTable::LoadReport& loaded) {

@@ -14,10 +14,12 @@
 #include "conversion/DropFileArgument.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/FailureCause.h"
+#include "conversion/LineAdjustments.h"
 #include "conversion/RuleFile.h"
 #include "conversion/RunObserver.h"
 #include "conversion/TailAnswer.h"
 #include "platform/ByteSink.h"
+#include "platform/FileSystem.h"
 #include "textfile/FileLock.h"
 #include "textfile/FileName.h"
 #include "textfile/PathLookup.h"
@@ -118,6 +120,7 @@ void RunSequence::convert(const Line& path, Progress& progress) {
     observer_->rulesStarting(ruleFile_);
   }
   concerning(ruleFile_, [&] { RuleFile(files_, ruleFile_).applyTo(table, progress, observer_); });
+  adjust(found, table);
   if (dryRun_) {
     concerning(path, [&] { TextLineWriter::checkWritable(files_, interrupts_, found); });
     if (observer_ != nullptr) observer_->writeChecked(table, loaded);
@@ -128,10 +131,46 @@ void RunSequence::convert(const Line& path, Progress& progress) {
     // Written where it was found: a second lookup could land beside it.
     TextLineWriter writer(files_, interrupts_, found);
     // Doors on Unix read LF line ends; a CR would stay on every field.
-    writer.setFormat(loaded.format);
+    writer.setFormat(options_.formatFor(loaded.format));
     table.save(writer, progress);
     writer.close();
   });
+}
+
+// The companions' options, after the rules; a --set reads the lines the
+// BBS wrote, which the table no longer holds where it realigned them.
+void RunSequence::adjust(const Line& found, DropFileTable& table) {
+  if (options_.caps.empty() && options_.settings.empty()) return;
+  FieldSources sources;
+  sources.directory = directoryOf(found);
+  sources.environment = context_.environment;
+  if (!options_.settings.empty()) {
+    concerning(found, [&] {
+      TextLineReader reader(files_);
+      reader.open(found, ErrorPlace::kReaderOpenDropFile);
+      while (!reader.atEnd() && sources.written.size() < DropFileTable::kLastLine) {
+        sources.written.push_back(reader.readLine());
+      }
+      reader.close();
+    });
+  }
+  for (const Adjustment& step : LineAdjustments(options_, sources).applyTo(table)) {
+    if (observer_ != nullptr) observer_->lineAdjusted(step);
+  }
+}
+
+// With its separator, and made absolute: a door started elsewhere must
+// find it.
+std::string RunSequence::directoryOf(const Line& found) const {
+  std::size_t end = found.size();
+  while (end > 0 && !files_.endsDirectory(found[end - 1])) --end;
+  const std::string directory = found.substr(0, end);
+  const bool absolute = !directory.empty() && (files_.endsDirectory(directory[0]) ||
+                                               directory.find(':') != std::string::npos);
+  if (absolute || context_.currentDirectory.empty()) return directory;
+  std::string current = context_.currentDirectory;
+  if (!files_.endsDirectory(current.back())) current += context_.separator;
+  return directory.rfind("./", 0) == 0 ? current + directory.substr(2) : current + directory;
 }
 
 int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& progress) {

@@ -7,12 +7,15 @@
 
 #include "base/Line.h"
 #include "base/RunError.h"
+#include "conversion/ConversionOptions.h"
 #include "conversion/RuleFile.h"
 #include "platform/CommandLine.h"
 
 namespace droptune {
 
 class ByteSink;
+class DropFileTable;
+class Environment;
 class FileSystem;
 class Interrupts;
 class Progress;
@@ -49,12 +52,29 @@ class RunSequence {
   // so the status is the one the run would give, and nothing is written.
   void dryRun() { dryRun_ = true; }
 
+  // Where a companion's --set takes {dir} and {env:NAME} from: the current
+  // directory for a drop file given by a relative path, the host's
+  // separator, and the BBS's environment.
+  struct FieldContext {
+    std::string currentDirectory;
+    char separator = '/';
+    const Environment* environment = nullptr;
+  };
+  // Applies `options` after the rules (caps, settings, the line ends
+  // written); droptune itself takes none.
+  void setOptions(const ConversionOptions& options, FieldContext context) {
+    options_ = options;
+    context_ = std::move(context);
+  }
+
  private:
   int runSteps(const CommandTail& commandTail);
   void convert(const Line& path, Progress& progress);
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
   int reportRunError(const RunError& failure);
   void endScreen();
+  void adjust(const Line& found, DropFileTable& table);
+  std::string directoryOf(const Line& found) const;
 
   FileSystem& files_;
   Interrupts& interrupts_;
@@ -64,6 +84,8 @@ class RunSequence {
   Line ruleFile_;
   RunObserver* observer_ = nullptr;
   bool dryRun_ = false;
+  ConversionOptions options_;
+  FieldContext context_;
 };
 
 }  // namespace droptune
