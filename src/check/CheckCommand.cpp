@@ -9,6 +9,7 @@
 #include "companion/DoorName.h"
 #include "console/TextScreen.h"
 #include "conversion/DropFileArgument.h"
+#include "conversion/DryRunFileSystem.h"
 #include "conversion/FailureCause.h"
 #include "conversion/RuleFile.h"
 #include "conversion/RunSequence.h"
@@ -74,13 +75,16 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   found_.clear();
   report.heading("drop file " + CheckReport::quoted(argument.path));
 
+  // Nothing is opened for writing either: watchers of the drop file see it
+  // read, no more.
+  DryRunFileSystem files(files_);
   NoInterrupts none;
   DiscardingSink console;
   DiscardingSink errors;
   DetachedDisplay display;
   TextScreen screen(display, clock_);
   const Line ruleFile = invocation.rules.empty() ? Line(RuleFile::kFileName) : invocation.rules;
-  RunSequence sequence(files_, none, console, errors, screen, ruleFile);
+  RunSequence sequence(files, none, console, errors, screen, ruleFile);
   sequence.observe(*this);
   sequence.dryRun();
   sequence.setOptions(invocation.options, context_);

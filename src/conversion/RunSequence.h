@@ -50,6 +50,7 @@ class RunSequence {
   // Stops before the write, after every check the write makes before it
   // changes anything: the lookup, lock, reads and rules are the run's own,
   // so the status is the one the run would give, and nothing is written.
+  // On a DryRunFileSystem nothing is opened for writing either.
   void dryRun() { dryRun_ = true; }
 
   // Where a companion's --set takes {dir} and {env:NAME} from: the current

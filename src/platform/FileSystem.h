@@ -64,6 +64,14 @@ class FileSystem {
   // the way does not, 75 for a directory or no access.
   virtual OpenResult openForReading(const std::string& path) = 0;
   virtual OpenResult openForWriting(const std::string& path) = 0;
+  // Whether the existing file at `path` may be opened for writing, asked
+  // without opening it: 0, or the refusal openForWriting would give. By
+  // default it is opened for writing and closed again.
+  virtual int mayWrite(const std::string& path) {
+    const OpenResult opened = openForWriting(path);
+    if (opened.error == 0) close(opened.handle);
+    return opened.error;
+  }
   // Creates a plain file (or opens it when it appeared meanwhile) for writing.
   virtual OpenResult createFile(const std::string& path) = 0;
   // Creates a new file that must not exist yet, readable and writable by its

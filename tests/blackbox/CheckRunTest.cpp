@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -360,6 +362,34 @@ TEST(CheckRunTest, ADropFileLockedElsewhereIsPredictedAsDroptunesStatus) {
     ::close(held);
   }
   EXPECT_EQ(checked.directory.read("DOOR.SYS"), scenario.drop);
+}
+
+// Watchers of the drop file see it read and closed, never closed after a
+// write: the check opens it for reading only.
+TEST(CheckRunTest, OpensTheDropFileForReadingOnly) {
+  const Node node({"watched", dropFile(), crlf({"20", "*", "GR"}), {}});
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (node.directory.path() + "/DOOR.SYS").c_str(),
+                                IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY),
+            0);
+  const ChildResult check = run(checkBinary(), node, {});
+  EXPECT_EQ(check.exitStatus, 0) << check.out;
+  alignas(inotify_event) char buffer[4096];
+  std::uint32_t seen = 0;
+  for (;;) {
+    const ssize_t got = ::read(watch, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      seen |= event->mask;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_TRUE(seen & IN_CLOSE_NOWRITE) << "the check reads it";
+  EXPECT_FALSE(seen & IN_CLOSE_WRITE);
+  EXPECT_FALSE(seen & IN_MODIFY);
 }
 
 TEST(CheckRunTest, OnATerminalWarningsShowInColourAndTheScreenStaysAsItWas) {

@@ -30,7 +30,7 @@ std::string_view opName(Op op) {
       "giveName",       "readAt",         "write",          "writeAt",         "setLength",
       "reserve",        "flush",          "copyAttributes", "copyAccess",      "close",
       "lock",           "statusOf",       "status",         "readLink",        "listDirectory",
-      "rename",         "flushDirectory", "remove",
+      "rename",         "flushDirectory", "remove",         "mayWrite",
   };
   return kNames[static_cast<int>(op)];
 }
@@ -172,6 +172,15 @@ OpenResult MemoryFileSystem::openForWriting(const std::string& path) {
   if (found == files_.end()) return {-1, missing(real)};
   if ((found->second.mode & 0200) == 0) return {-1, error::kAccessDenied};
   return openHandle(real, true);
+}
+
+int MemoryFileSystem::mayWrite(const std::string& path) {
+  if (auto failed = begin(Op::kMayWrite, path)) return *failed;
+  const std::string real = follow(path);
+  if (directories_.count(real)) return error::kAccessDenied;
+  const auto found = files_.find(real);
+  if (found == files_.end()) return missing(real);
+  return (found->second.mode & 0200) == 0 ? error::kAccessDenied : 0;
 }
 
 OpenResult MemoryFileSystem::createFile(const std::string& path) {

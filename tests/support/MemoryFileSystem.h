@@ -23,7 +23,7 @@ enum class Op {
   // clang-format off
   kOpenForReading, kOpenForWriting, kCreateFile, kCreateExclusive, kCreateUnnamed, kGiveName,
   kReadAt, kWrite, kWriteAt, kSetLength, kReserve, kFlush, kCopyAttributes, kCopyAccess, kClose, kLock,
-  kStatusOf, kStatus, kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove,
+  kStatusOf, kStatus, kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove, kMayWrite,
   // clang-format on
 };
 
@@ -92,6 +92,7 @@ class MemoryFileSystem : public FileSystem {
 
   OpenResult openForReading(const std::string& path) override;
   OpenResult openForWriting(const std::string& path) override;
+  int mayWrite(const std::string& path) override;
   OpenResult createFile(const std::string& path) override;
   OpenResult createExclusive(const std::string& path) override;
   OpenResult createUnnamed(const std::string& directory) override;

@@ -113,6 +113,12 @@ OpenResult PosixFileSystem::openForWriting(const std::string& path) {
   return openExisting(path, O_WRONLY);
 }
 
+int PosixFileSystem::mayWrite(const std::string& path) {
+  const int asked =
+      retrying([&] { return ::faccessat(AT_FDCWD, hostPath(path).c_str(), W_OK, AT_EACCESS); });
+  return asked == 0 ? 0 : failure(path);
+}
+
 OpenResult PosixFileSystem::createFile(const std::string& path) {
   const int fd = retrying([&] {
     return ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);

@@ -12,6 +12,8 @@ class PosixFileSystem : public FileSystem {
  public:
   OpenResult openForReading(const std::string& path) override;
   OpenResult openForWriting(const std::string& path) override;
+  // By the effective user's rights, as an open would be judged.
+  int mayWrite(const std::string& path) override;
   OpenResult createFile(const std::string& path) override;
   OpenResult createExclusive(const std::string& path) override;
   OpenResult createUnnamed(const std::string& directory) override;

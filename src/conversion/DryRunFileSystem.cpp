@@ -1,0 +1,88 @@
+#include "conversion/DryRunFileSystem.h"
+
+#include "base/ErrorNumber.h"
+
+namespace droptune {
+namespace {
+
+// A dry run reaches none of these: it stops before the write.
+constexpr int kWritesNothing = error::kAccessDenied;
+
+}  // namespace
+
+OpenResult DryRunFileSystem::openForReading(const std::string& path) {
+  return host_.openForReading(path);
+}
+
+OpenResult DryRunFileSystem::openForWriting(const std::string& path) {
+  const int refused = host_.mayWrite(path);
+  if (refused != 0) return {-1, refused};
+  return host_.openForReading(path);
+}
+
+int DryRunFileSystem::mayWrite(const std::string& path) { return host_.mayWrite(path); }
+
+OpenResult DryRunFileSystem::createFile(const std::string&) { return {-1, kWritesNothing}; }
+
+OpenResult DryRunFileSystem::createExclusive(const std::string&) { return {-1, kWritesNothing}; }
+
+OpenResult DryRunFileSystem::createUnnamed(const std::string&) { return {-1, kWritesNothing}; }
+
+int DryRunFileSystem::giveName(FileHandle, const std::string&) { return kWritesNothing; }
+
+IoResult DryRunFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
+                                  std::size_t size) {
+  return host_.readAt(handle, offset, buffer, size);
+}
+
+IoResult DryRunFileSystem::write(FileHandle, std::string_view) { return {0, kWritesNothing}; }
+
+IoResult DryRunFileSystem::writeAt(FileHandle, std::uint64_t, std::string_view) {
+  return {0, kWritesNothing};
+}
+
+int DryRunFileSystem::setLength(FileHandle, std::uint64_t) { return kWritesNothing; }
+
+int DryRunFileSystem::reserve(FileHandle, std::uint64_t) { return kWritesNothing; }
+
+std::uint64_t DryRunFileSystem::sizeLimit() { return host_.sizeLimit(); }
+
+int DryRunFileSystem::flush(FileHandle) { return kWritesNothing; }
+
+int DryRunFileSystem::copyAttributes(FileHandle, const FileStatus&) { return kWritesNothing; }
+
+int DryRunFileSystem::copyAccess(const std::string&, FileHandle) { return kWritesNothing; }
+
+int DryRunFileSystem::close(FileHandle handle) { return host_.close(handle); }
+
+int DryRunFileSystem::lock(FileHandle handle, int& waitLeft) {
+  return host_.lock(handle, waitLeft);
+}
+
+FileStatus DryRunFileSystem::statusOf(FileHandle handle) { return host_.statusOf(handle); }
+
+FileStatus DryRunFileSystem::status(const std::string& path) { return host_.status(path); }
+
+LinkResult DryRunFileSystem::readLink(const std::string& path) { return host_.readLink(path); }
+
+int DryRunFileSystem::listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
+  return host_.listDirectory(path, entries);
+}
+
+int DryRunFileSystem::rename(const std::string&, const std::string&) { return kWritesNothing; }
+
+int DryRunFileSystem::flushDirectory(const std::string&) { return kWritesNothing; }
+
+int DryRunFileSystem::remove(const std::string&) { return kWritesNothing; }
+
+int DryRunFileSystem::makeLink(const std::string&, const std::string&) { return kWritesNothing; }
+
+std::string DryRunFileSystem::uniqueSuffix() { return host_.uniqueSuffix(); }
+
+bool DryRunFileSystem::endsDirectory(char c) const { return host_.endsDirectory(c); }
+
+FileSystem::Search DryRunFileSystem::searchPlainFile(const std::string& pattern) {
+  return host_.searchPlainFile(pattern);
+}
+
+}  // namespace droptune

@@ -1,0 +1,54 @@
+#pragma once
+// The file system of a dry run: the host's own for every lookup, read,
+// status and lock, and for the answer whether a file may be written, so a
+// run on it meets what a real run would meet up to its write. It opens no
+// file for writing and changes nothing: asked to open a file for writing it
+// asks whether it may (refusing only what the host would refuse) and hands
+// back a handle that only reads; every call that would create, write,
+// rename or remove is refused.
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace droptune {
+
+class DryRunFileSystem : public FileSystem {
+ public:
+  explicit DryRunFileSystem(FileSystem& host) : host_(host) {}
+
+  OpenResult openForReading(const std::string& path) override;
+  OpenResult openForWriting(const std::string& path) override;
+  int mayWrite(const std::string& path) override;
+  OpenResult createFile(const std::string& path) override;
+  OpenResult createExclusive(const std::string& path) override;
+  OpenResult createUnnamed(const std::string& directory) override;
+  int giveName(FileHandle handle, const std::string& path) override;
+  IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
+  IoResult write(FileHandle handle, std::string_view bytes) override;
+  IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
+  int setLength(FileHandle handle, std::uint64_t size) override;
+  int reserve(FileHandle handle, std::uint64_t size) override;
+  std::uint64_t sizeLimit() override;
+  int flush(FileHandle handle) override;
+  int copyAttributes(FileHandle handle, const FileStatus& like) override;
+  int copyAccess(const std::string& from, FileHandle handle) override;
+  int close(FileHandle handle) override;
+  int lock(FileHandle handle, int& waitLeft) override;
+  FileStatus statusOf(FileHandle handle) override;
+  FileStatus status(const std::string& path) override;
+  LinkResult readLink(const std::string& path) override;
+  int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int flushDirectory(const std::string& directory) override;
+  int remove(const std::string& path) override;
+  int makeLink(const std::string& existing, const std::string& name) override;
+  std::string uniqueSuffix() override;
+  bool endsDirectory(char c) const override;
+  Search searchPlainFile(const std::string& pattern) override;
+
+ private:
+  FileSystem& host_;
+};
+
+}  // namespace droptune
