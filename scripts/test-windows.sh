@@ -45,15 +45,15 @@ echo "package: $zip"
 wine=$(sed -n 's/^DROPTUNE_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
 prefix=$(sed -n 's/^DROPTUNE_WINEPREFIX:PATH=//p' "$build/CMakeCache.txt")
 
-package_holds_the_three_files() {
+package_holds_its_files() {
   local names
   names=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | grep -v '^$' | sort | tr '\n' ' ')
-  [ "$names" = "DOORSYS.CFG README.TXT droptune.exe " ] || {
+  [ "$names" = "DOORSYS.CFG README.TXT droptune-check.exe droptune-door.exe droptune.exe " ] || {
     echo "test-windows: the zip holds: $names" >&2
     return 1
   }
 }
-tally_check "the zip holds droptune.exe, README.TXT and DOORSYS.CFG" package_holds_the_three_files
+tally_check "the zip holds the three programs, README.TXT and DOORSYS.CFG" package_holds_its_files
 
 zipped_program_rewrites_the_example() {
   local scratch status
@@ -129,6 +129,38 @@ ctrl_c_at_the_console() {
   }
 }
 tally_check "Ctrl+C at the console under Wine" ctrl_c_at_the_console
+
+# Ctrl+C while droptune-door.exe waits for the door: the door gets it from
+# the console and ends with 42, its own answer to it; droptune-door.exe
+# waits for it and gives that status, so it is not ended by the key itself.
+ctrl_c_reaches_the_door() {
+  local node socket status=none
+  node=$(mktemp -d)
+  socket=droptune-wine-door-$$
+  cp examples/node/DOOR.SYS examples/node/DOORSYS.CFG "$node/"
+  local door_exe=$PWD/$build/src/droptune-door.exe test_door=$PWD/$build/tests/droptune_test_door.exe
+  printf '#!/bin/sh\nexec env WINEPREFIX="%s" WINEDEBUG=-all "%s" "%s" "$@"\n' \
+    "$prefix" "$wine" "$door_exe" >"$node/door-under-wine"
+  chmod +x "$node/door-under-wine"
+  tmux -L "$socket" new-session -d -x 80 -y 25 -s run \
+    "cd '$node' && sh -c 'trap : INT; (sleep 3; tmux send-keys C-c) & ./door-under-wine DOOR.SYS -- \"\$(winepath -w \"$test_door\" 2>/dev/null || echo \"$test_door\")\" wait >/dev/null 2>err; echo \$? >status'; sleep 60"
+  for _ in $(seq 300); do
+    [ -s "$node/status" ] && break
+    sleep 0.1
+  done
+  [ -s "$node/status" ] && status=$(cat "$node/status")
+  tmux -L "$socket" kill-server
+  local rewritten=no err
+  cmp -s "$node/DOOR.SYS" examples/node/DOOR.SYS.expected && rewritten=yes
+  err=$(cat "$node/err" 2>/dev/null)
+  rm -rf "$node"
+  [ "$status" = 42 ] && [ "$rewritten" = yes ] || {
+    echo "test-windows: Ctrl+C under droptune-door.exe: status $status, rewritten: $rewritten," \
+      "stderr: $err" >&2
+    return 1
+  }
+}
+tally_check "Ctrl+C reaches the door under droptune-door.exe under Wine" ctrl_c_reaches_the_door
 
 # A read-only drop file refused by Windows itself: root under Wine may write
 # any file, so the run goes as "nobody", in a prefix of its own. (As root

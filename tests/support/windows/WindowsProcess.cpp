@@ -51,8 +51,10 @@ std::string readBack(HANDLE file) {
 
 }  // namespace
 
-std::wstring droptuneBinaryPath() {
-  const std::wstring given = widen(droptuneBinary());
+std::wstring droptuneBinaryPath() { return fullWindowsPath(droptuneBinary()); }
+
+std::wstring fullWindowsPath(const std::string& path) {
+  const std::wstring given = widen(path);
   wchar_t full[MAX_PATH + 1];
   const DWORD length = ::GetFullPathNameW(given.c_str(), MAX_PATH, full, nullptr);
   return length == 0 || length > MAX_PATH ? given : std::wstring(full, length);
@@ -85,7 +87,7 @@ ChildResult launch(const WindowsLaunch& options) {
   std::vector<wchar_t> line(options.commandLine.begin(), options.commandLine.end());
   line.push_back(L'\0');
   const std::wstring directory = widen(options.directory);
-  const std::wstring binary = droptuneBinaryPath();
+  const std::wstring binary = options.program.empty() ? droptuneBinaryPath() : options.program;
   PROCESS_INFORMATION child{};
   // No console of its own: the child is the service or redirected run whose
   // screen has nowhere to go.

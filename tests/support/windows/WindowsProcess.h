@@ -15,10 +15,14 @@ struct WindowsLaunch {
   // Ended by TerminateProcess this long after its start, as Task Manager or
   // a BBS ending a door's processes ends it; -1 lets it run.
   int killAfterMilliseconds = -1;
+  std::wstring program{};  // the program started; "" for droptune.exe
 };
 
 // The droptune binary under test as a full Windows path.
 std::wstring droptuneBinaryPath();
+// A binary the build names (DROPTUNE_DOOR_BINARY and the like) as a full
+// Windows path.
+std::wstring fullWindowsPath(const std::string& path);
 // `"<binary>"` followed by `tail` exactly as given.
 std::wstring droptuneCommandLine(const std::wstring& tail);
 

@@ -1,0 +1,57 @@
+// droptune-door.exe: rewrites a drop file as droptune.exe does, with nothing
+// on the caller's screen, logs one line, then starts the door with the rest
+// of its command line exactly as typed after "--", waits for it and gives
+// its exit code.
+#include <windows.h>
+
+#include <iostream>
+#include <string>
+
+#include "console/TextScreen.h"
+#include "door/DoorCommand.h"
+#include "door/DoorInvocation.h"
+#include "platform/DetachedDisplay.h"
+#include "platform/windows/CompanionArguments.h"
+#include "platform/windows/ConsoleControl.h"
+#include "platform/windows/WindowsDoorHost.h"
+#include "platform/windows/WindowsFileSystem.h"
+#include "platform/windows/WindowsTickClock.h"
+
+int main() {
+  using droptune::DoorInvocation;
+  const auto arguments = droptune::windows::CompanionArguments::ofThisProcess();
+  DoorInvocation invocation = DoorInvocation::parse(arguments.bytes);
+  // The door's own arguments go on as typed, whatever their characters.
+  const auto ownArguments = static_cast<int>(arguments.bytes.size() - invocation.door.size());
+  if (invocation.action == droptune::CommandAction::kRun && arguments.firstOutsideCp437 >= 0 &&
+      arguments.firstOutsideCp437 < ownArguments) {
+    invocation.action = droptune::CommandAction::kUsageError;
+    invocation.error = "an argument holds a character outside code page 437";
+  }
+  if (const auto answered =
+          droptune::answerBeforeRunning(invocation.action, "droptune-door", DoorInvocation::help(),
+                                        invocation.error, std::cout, std::cerr)) {
+    return *answered;
+  }
+  droptune::windows::WindowsDoorHost host;
+  droptune::DoorDecision decision;
+  {
+    // Only for the conversion: the door gets Ctrl+C from the console itself.
+    droptune::windows::ConsoleControl interrupts;
+    droptune::windows::WindowsFileSystem files(interrupts);
+    droptune::DetachedDisplay display;
+    droptune::windows::WindowsTickClock clock;
+    droptune::TextScreen screen(display, clock);
+    decision = droptune::DoorCommand(files, interrupts, screen, host).run(invocation);
+    for (const std::string& name : files.sideFilesSeen()) {
+      host.appendLog("", "droptune-door: " + name +
+                             " was left by an older version and may hold an earlier drop file;"
+                             " it is kept\n");
+    }
+  }
+  if (!decision.startDoor) return decision.status;
+  const std::wstring line = ::GetCommandLineW();
+  const std::size_t door = arguments.split[static_cast<std::size_t>(ownArguments) + 1].start;
+  return static_cast<int>(
+      droptune::windows::WindowsDoorHost::startProgram(decision.program, line.substr(door)));
+}

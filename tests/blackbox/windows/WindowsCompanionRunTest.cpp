@@ -1,0 +1,95 @@
+// droptune-door.exe and droptune-check.exe on real files, started by
+// CreateProcessW with exact command lines, as a BBS on Windows starts them.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/DropFileText.h"
+#include "support/TempDirectory.h"
+#include "support/windows/WindowsProcess.h"
+
+namespace droptune::testing {
+namespace {
+
+std::wstring quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+struct WindowsCompanionRunTest : ::testing::Test {
+  TempDirectory node;
+  const std::string drop = joinLines(gapLines());
+  const std::wstring door = fullWindowsPath(DROPTUNE_DOOR_BINARY);
+  const std::wstring check = fullWindowsPath(DROPTUNE_CHECK_BINARY);
+  const std::wstring testDoor = fullWindowsPath(DROPTUNE_TEST_DOOR);
+
+  void SetUp() override {
+    node.write("DOOR.SYS", drop);
+    node.write("DOORSYS.CFG", "");
+    const std::wstring line = wide("LINE.TXT");
+    ::SetEnvironmentVariableW(L"DROPTUNE_TEST_DOOR_LINE", line.c_str());
+  }
+  void TearDown() override { ::SetEnvironmentVariableW(L"DROPTUNE_TEST_DOOR_LINE", nullptr); }
+  std::wstring wide(const std::string& name) const {
+    const std::string path = node.file(name);
+    return std::wstring(path.begin(), path.end());
+  }
+  ChildResult runDoor(const std::wstring& tail) const {
+    return launch({quoted(door) + tail, node.path(), false, -1, door});
+  }
+};
+
+// The door's status is droptune-door's; its command line is the rest of
+// droptune-door's exactly as typed, quotes, blanks and all.
+TEST_F(WindowsCompanionRunTest, TheDoorGetsItsLineAsTypedAndGivesItsStatus) {
+  const std::wstring doorLine = quoted(testDoor) + L"  7 \"a  b\" c\\\"d  \u00e9\u03bb";
+  const ChildResult result = runDoor(L" DOOR.SYS -- " + doorLine);
+  EXPECT_EQ(result.exitStatus, 7) << result.err;
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  const std::string seen = node.read("LINE.TXT");
+  EXPECT_NE(seen.find("  7 \"a  b\" c\\\"d  \xc3\xa9\xce\xbb"), std::string::npos) << seen;
+  EXPECT_EQ(seen.rfind("\"", 0), 0u) << seen;
+  EXPECT_NE(result.err.find("DOOR.SYS converted (status 0); door started"), std::string::npos)
+      << result.err;
+}
+
+TEST_F(WindowsCompanionRunTest, NoDoorWhenTheDropFileCannotBeRewritten) {
+  struct Case {
+    std::wstring tail;
+    int status;
+    std::string log;
+  } cases[] = {
+      {L" MISSING.SYS -- " + quoted(testDoor) + L" 0", 53, "not converted (status 53"},
+      {L" DOOR.SYS -- NO-SUCH-DOOR", 127, "door not started: NO-SUCH-DOOR: not found"},
+      {L" DOOR.SYS", 2, "no '--'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tail.begin(), c.tail.end()));
+    ::DeleteFileW(wide("LINE.TXT").c_str());
+    const ChildResult result = runDoor(c.tail);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.log), std::string::npos) << result.err;
+    EXPECT_FALSE(node.exists("LINE.TXT")) << "the door ran";
+  }
+}
+
+// A batch file runs through the command interpreter, with its arguments as
+// typed; the node directory stands for its DOOR.SYS.
+TEST_F(WindowsCompanionRunTest, ABatchFileDoorRunsWithItsArguments) {
+  node.write("DOOR.BAT", "@echo off\r\nexit /b %1\r\n");
+  const ChildResult result = runDoor(L" " + quoted(wide("")) + L" -- DOOR.BAT 5");
+  EXPECT_EQ(result.exitStatus, 5) << result.err;
+  EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+}
+
+TEST_F(WindowsCompanionRunTest, CheckWritesNothingAndGivesDroptunesStatus) {
+  ChildResult result = launch({quoted(check) + L" DOOR.SYS", node.path(), false, -1, check});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("changes"), std::string::npos) << result.out;
+  EXPECT_EQ(node.read("DOOR.SYS"), drop);
+  EXPECT_EQ(node.names(), (std::vector<std::string>{"DOOR.SYS", "DOORSYS.CFG"}));
+  result = launch({quoted(check) + L" MISSING.SYS", node.path(), false, -1, check});
+  EXPECT_EQ(result.exitStatus, 53) << result.err;
+}
+
+}  // namespace
+}  // namespace droptune::testing
