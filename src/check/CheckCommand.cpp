@@ -14,7 +14,9 @@
 #include "conversion/RuleFile.h"
 #include "conversion/RunSequence.h"
 #include "platform/DetachedDisplay.h"
+#include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
+#include "textfile/PathLookup.h"
 
 namespace droptune {
 namespace {
@@ -68,6 +70,7 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   const DropFileArgument argument = DropFileArgument::of(invocation.path);
   report_ = &report;
   path_ = argument.path;
+  given_ = argument.given;
   rules_.emplace(report);
   changes_.reset();
   options_ = &invocation.options;
@@ -94,11 +97,29 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
     report.result("droptune would rewrite " + CheckReport::quoted(path_) +
                   " and exit with status 0");
   }
+  // After the whole report, so a package hook or a script sees why.
+  if (invocation.strict && status == 0 && report.warnings() > 0) {
+    report.text("--strict: " + std::to_string(report.warnings()) +
+                (report.warnings() == 1 ? " warning" : " warnings") + ", so status 1");
+    return kWarnedStatus;
+  }
   return status;
 }
 
+// droptune-door takes a node's folder; droptune and droptune-check want the
+// file, and a sysop who tried the door's line here sees why it is missing.
 void CheckCommand::dropFileMissing(const DropFileArgument& argument) {
   report_->text("not found");
+  if (!argument.given.empty()) {
+    const FileStatus status = files_.status(PathLookup(files_).resolve(argument.given));
+    if (status.error == 0 && status.kind == EntryKind::kDirectory) {
+      const std::string inside =
+          argument.given + (argument.given.back() == '/' ? "" : "/") + "DOOR.SYS";
+      report_->warning(CheckReport::quoted(argument.given) +
+                       " is a folder; droptune wants the file in it (such as " +
+                       CheckReport::quoted(inside) + "): droptune-door takes the folder");
+    }
+  }
   report_->result("droptune would show " + CheckReport::quoted(argument.missingText()) +
                   " and exit with status 53; nothing is read or written");
 }
@@ -176,12 +197,25 @@ int CheckCommand::reportName(const std::string& name) {
   return error::kFileExists;
 }
 
+// With a "/" at its end the folder passes the existence check (it asks for
+// any file in it) and its open fails instead.
+void CheckCommand::warnOfFolder() {
+  if (given_.empty()) return;
+  const FileStatus status = files_.status(PathLookup(files_).resolve(given_));
+  if (status.error != 0 || status.kind != EntryKind::kDirectory) return;
+  const std::string inside = given_ + (given_.back() == '/' ? "" : "/") + "DOOR.SYS";
+  report_->warning(CheckReport::quoted(given_) +
+                   " is a folder; droptune wants the file in it (such as " +
+                   CheckReport::quoted(inside) + "): droptune-door takes the folder");
+}
+
 void CheckCommand::runStopped(const RunError& failure) {
   const std::string number = std::to_string(failure.number());
   report_->result("droptune would stop with error " + number +
                   " at pgm-ctr: " + std::to_string(static_cast<int>(failure.place())) + ", leave " +
                   CheckReport::quoted(path_) + " as it is and exit with status " + number);
   report_->text("cause: " + CheckReport::visible(failureCause(failure)));
+  if (failure.file() == path_) warnOfFolder();
 }
 
 }  // namespace droptune

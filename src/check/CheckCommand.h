@@ -29,7 +29,11 @@ class CheckCommand : private RunObserver {
   // directory and environment from.
   CheckCommand(FileSystem& files, TickClock& clock, RunSequence::FieldContext context = {});
 
-  // Says what droptune would do in `report`; returns droptune's status.
+  // The status of --strict for a report that warned of something.
+  static constexpr int kWarnedStatus = 1;
+
+  // Says what droptune would do in `report`; returns droptune's status, or
+  // kWarnedStatus with --strict for a status of 0 and a warning.
   int run(const CheckInvocation& invocation, CheckReport& report);
 
  private:
@@ -48,6 +52,7 @@ class CheckCommand : private RunObserver {
   // it would refuse, else 0.
   int reportName(const std::string& name);
   void runStopped(const RunError& failure) override;
+  void warnOfFolder();
 
   FileSystem& files_;
   TickClock& clock_;
@@ -55,6 +60,7 @@ class CheckCommand : private RunObserver {
   // For one run.
   CheckReport* report_ = nullptr;
   Line path_;
+  Line given_;
   std::optional<RuleReport> rules_;
   std::optional<LineChanges> changes_;
   const ConversionOptions* options_ = nullptr;

@@ -6,7 +6,8 @@
 namespace droptune {
 
 CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments) {
-  std::vector<KnownOption> known = {{"rules", true}, {"help", false}, {"version", false}};
+  std::vector<KnownOption> known = {
+      {"rules", true}, {"strict", false}, {"help", false}, {"version", false}};
   for (const KnownOption& option : ConversionArguments::known()) known.push_back(option);
   const ParsedArguments parsed = parseArguments(arguments, known);
   CheckInvocation invocation;
@@ -19,6 +20,7 @@ CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments
     return invocation;
   }
   invocation.rules = parsed.value("rules");
+  invocation.strict = parsed.has("strict");
   std::vector<std::string> words = parsed.operands;
   words.insert(words.end(), parsed.afterSeparator.begin(), parsed.afterSeparator.end());
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -37,12 +39,14 @@ const char* CheckInvocation::help() {
           "warnings for rule-file mistakes, and every line that would change.\n"
           "\n"
           "  --rules FILE   rule file (default: DOORSYS.CFG in the current directory)\n") +
+      "  --strict       exit with status 1 after the report when it gave a warning\n"
+      "                 and droptune would exit with 0\n" +
       ConversionArguments::help() +
       "  --help         show this help and exit\n"
       "  --version      show the version and exit\n"
       "\n"
       "Exit status: the one droptune would give on these files (0, 53, or the\n"
-      "error number); 2 for a usage error.\n";
+      "error number); 1 with --strict for a warning; 2 for a usage error.\n";
   return text.c_str();
 }
 

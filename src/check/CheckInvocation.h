@@ -1,6 +1,6 @@
 #pragma once
 // The command line of droptune-check:
-//   droptune-check [--rules FILE] [CONVERSION OPTION]... [PATH...]
+//   droptune-check [--rules FILE] [--strict] [CONVERSION OPTION]... [PATH...]
 // The words of PATH are joined by single blanks, as droptune joins its
 // command line, so the same words name the same drop file.
 #include <string>
@@ -17,6 +17,7 @@ struct CheckInvocation {
   std::string rules;  // "" for DOORSYS.CFG in the current directory
   std::string path;   // as droptune's command tail: "" for DOOR.SYS
   ConversionOptions options;
+  bool strict = false;  // a warning makes a status of 0 into 1
 
   static CheckInvocation parse(const std::vector<std::string>& arguments);
   static const char* help();

@@ -41,6 +41,7 @@ std::string escaped(const Line& line, bool quoteToo) {
 }  // namespace
 
 void CheckReport::add(Entry entry) {
+  if (entry.kind == Kind::kWarning) ++warnings_;
   if (out_ == nullptr) {
     entries_.push_back(std::move(entry));
     return;

@@ -31,6 +31,8 @@ class CheckReport {
   void result(std::string text) { add({Kind::kResult, std::move(text)}); }
 
   const std::vector<Entry>& entries() const { return entries_; }
+  // How many warnings were added, also to a streamed report.
+  int warnings() const { return warnings_; }
   // One line per entry; `colour` adds SGR sequences for a terminal.
   std::string render(bool colour) const;
 
@@ -53,6 +55,7 @@ class CheckReport {
   std::ostream* out_ = nullptr;
   bool colour_ = false;
   bool written_ = false;
+  int warnings_ = 0;
 };
 
 }  // namespace droptune

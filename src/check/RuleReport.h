@@ -28,14 +28,20 @@ class RuleReport : public RuleObserver {
   const std::vector<int>& setBy(int slot) const { return setBy_[slot]; }
 
  private:
+  // How the rule file's bytes were saved, as far as its first line tells.
+  enum class Encoding { kPlain, kUtf8Mark, kUtf16 };
+
+  void noteEncoding(const RuleOutcome& outcome);
   void describe(const RuleOutcome& outcome);
   std::string result(const RuleOutcome& outcome) const;
   void warnAbout(const RuleOutcome& outcome);
+  void warnOfTrailingBlanks(const RuleOutcome& outcome);
   void reportOverwritten();
 
   CheckReport& report_;
   int leftOver_ = 0;  // lines of an incomplete last group
   int leftOverFirst_ = 0;
+  Encoding encoding_ = Encoding::kPlain;
   std::vector<int> setBy_[DropFileTable::kSlots];
 };
 

@@ -188,7 +188,7 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
       {"line number that is no number",
        {"twenty", "*", "GR"},
        "rule 1: line number \"twenty\" is not a number and reads as 0"},
-      {"rule on slot 0", {"0", "*", "GR"}, "rule 1: slot 0 is no line of the drop file"},
+      {"rule on line 0", {"0", "*", "GR"}, "rule 1: line 0 is no line of the drop file"},
       {"small letters on line 10",
        {"10", "line 10", "X"},
        "rule 1: line 10 keeps its small letters and a match text is read in capitals"},
@@ -201,7 +201,27 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
        {"21", "*", "24", "21", "*", "25"},
        "rule 1: its line 21 is set again by rule 2"},
       {"LF rule file with one CR LF line", {"20\n*\nGR\n21\n*\n24"}, ""},
+      {"byte-order mark",
+       {"\xEF\xBB\xBF" "20", "*", "GR"},
+       "the rule file starts with a UTF-8 byte-order mark (bytes EF BB BF): droptune reads it "
+       "as part of rule 1's line number, so rule 1 changes no line it names; save it as plain "
+       "text"},
+      {"last rule without its replacement",
+       {"20", "*", "GR", "21", "*"},
+       "rule 2: dropped: line 6, its replacement, is missing; droptune ignores a last rule of "
+       "fewer than three lines"},
+      {"last rule of one line",
+       {"20", "*", "GR", "21"},
+       "rule 2: dropped: lines 5 to 6, its match text and replacement, are missing"},
+      {"replacement ending in a blank",
+       {"20", "*", "GR "},
+       "rule 1: the replacement \"GR \" ends in a blank, which droptune writes into the line"},
+      {"match text ending in a blank",
+       {"20", "NG ", "GR"},
+       "rule 1: the match text \"NG \" ends in a blank, so it only matches a line that ends in "
+       "one too"},
       {"clean", {"20", "*", "GR", "30", "line 30", "x", "23", "", "ABC"}, ""},
+      {"clean, with a blank line at the end", {"20", "*", "GR", ""}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +236,100 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
   }
 }
 
+// Saved by Notepad as "Unicode": one warning that says so, not one per
+// garbled line.
+TEST(CheckRunTest, AUtf16RuleFileGetsOneWarningThatSaysSo) {
+  const auto utf16 = [](const std::string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string rules;
+    const char* sign;
+  } cases[] = {
+      {"little-endian", utf16("20\r\n*\r\nGR\r\n21\r\n*\r\n24\r\n", false),
+       "it starts with a UTF-16 byte-order mark"},
+      {"big-endian", utf16("20\r\n*\r\nGR\r\n", true), "it starts with a UTF-16 byte-order mark"},
+      {"without a mark", utf16("20\r\n*\r\nGR\r\n", false).substr(2),
+       "it holds NUL bytes between its characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Node node({c.name, dropFile(), c.rules, {}});
+    const ChildResult check = run(checkBinary(), node, {});
+    EXPECT_NE(check.out.find("  warning: the rule file is UTF-16 (" + std::string(c.sign) +
+                             "), which Notepad calls \"Unicode\": droptune reads single bytes, "
+                             "so no rule in it works as written; save it as plain text"),
+              std::string::npos)
+        << check.out;
+    std::size_t warnings = 0;
+    for (std::size_t at = check.out.find("warning:"); at != std::string::npos;
+         at = check.out.find("warning:", at + 1)) {
+      ++warnings;
+    }
+    EXPECT_EQ(warnings, 1u) << check.out;
+  }
+}
+
+// For a package hook or a script: a warning refuses the rule file, but only
+// after the whole report; droptune's own failures keep their status.
+TEST(CheckRunTest, StrictTurnsAWarningIntoStatus1) {
+  const struct {
+    const char* name;
+    std::string drop;
+    std::vector<std::string> rules;
+    int status, strictStatus;
+  } cases[] = {
+      {"warning", dropFile(), {"20", "*", "GR "}, 0, 1},
+      {"clean", dropFile(), {"20", "*", "GR"}, 0, 0},
+      {"failure and a warning", dropFile(), {"20", "*", "GR ", "60", "*", "x"}, 9, 9},
+      {"no drop file", "", {"20", "*", "GR "}, 53, 53},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Node node({c.name, c.drop, crlf(c.rules), {}});
+    const ChildResult plain = run(checkBinary(), node, {});
+    const ChildResult strict = run(checkBinary(), node, {"--strict"});
+    EXPECT_EQ(plain.exitStatus, c.status);
+    EXPECT_EQ(strict.exitStatus, c.strictStatus);
+    if (c.strictStatus == 1) {
+      EXPECT_EQ(strict.out, plain.out + "  --strict: 1 warning, so status 1\n");
+    } else {
+      EXPECT_EQ(strict.out, plain.out);
+    }
+  }
+}
+
+// droptune-door takes a node's folder; droptune and droptune-check do not.
+TEST(CheckRunTest, AFolderGivenAsThePathIsNamedAsOne) {
+  TempDirectory directory;
+  fs::create_directory(fs::path(directory.path()) / "node1");
+  directory.write("node1/DOOR.SYS", dropFile());
+  directory.write("DOORSYS.CFG", "");
+  // With a "/" the folder passes the existence check and its open fails.
+  const struct {
+    const char* path;
+    int status;
+  } cases[] = {{"node1", 53}, {"NODE1/", 75}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ChildResult check = runProgram(checkBinary(), {directory.path(), {c.path}});
+    EXPECT_EQ(check.exitStatus, c.status);
+    const std::string given = c.path;
+    const std::string inside = given + (given.back() == '/' ? "" : "/") + "DOOR.SYS";
+    EXPECT_NE(check.out.find("  warning: \"" + given +
+                             "\" is a folder; droptune wants the file in it (such as \"" +
+                             inside + "\"): droptune-door takes the folder\n"),
+              std::string::npos)
+        << check.out;
+  }
+  const ChildResult file = runProgram(checkBinary(), {directory.path(), {"node2"}});
+  EXPECT_EQ(file.exitStatus, 53);
+  EXPECT_EQ(file.out.find("warning:"), std::string::npos) << file.out;
+}
+
 TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
   const Node node({"outcomes",
                    dropFile(23),
@@ -228,10 +342,10 @@ TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {
            "  anchor: line 23 holds the first \"/\" of lines 23 to 27; it and the lines after it "
            "are realigned by 2 lines down, to line 25",
            "  rule 1 (lines 1 to 3): line number \"20\", match \"*\", replacement \"GR\"",
-           "    slot 20: replaced (\"*\" matches any line)",
-           "    slot 30: no match; the line holds \"LINE 28\"",
+           "    line 20: replaced (\"*\" matches any line)",
+           "    line 30: no match; the line holds \"LINE 28\"",
            "    no line number: the group changes nothing",
-           "    slot 44: replaced (\"*\" matches any line; the new text matches too)",
+           "    line 44: replaced (\"*\" matches any line; the new text matches too)",
            "  line 16: an incomplete last group, ignored",
            "  line 20: \"line 20\" -> \"GR\" (rule 1)",
            "  line 25: \"line 25\" -> \"12/31/99\" (realigned from line 23)",
