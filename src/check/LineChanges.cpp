@@ -37,11 +37,10 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
                          const std::vector<Adjustment>& adjustments) const {
   report.heading("changes");
   int changed = 0;
-  for (int k = 1; k <= DropFileTable::kLastLine; ++k) {
-    const std::optional<Line> before = originalLine(k);
-    const Line& after = table.line(k);
-    if (before && *before == after) continue;
-    ++changed;
+  // A short file's missing lines, written empty, get one entry for each run
+  // of them rather than one each (a 31-line file has 21).
+  int paddedFirst = 0;
+  const auto reportLine = [&](int k, const std::optional<Line>& before, const Line& after) {
     std::string text = "line " + std::to_string(k) + ": " +
                        (before ? CheckReport::quoted(*before) : std::string("(none)")) + " -> " +
                        CheckReport::quoted(after);
@@ -49,7 +48,40 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
     for (std::size_t i = 0; i < why.size(); ++i) text += (i == 0 ? " (" : "; ") + why[i];
     if (!why.empty()) text += ")";
     report.text(text);
+  };
+  const auto endPadding = [&](int next) {
+    if (paddedFirst == 0) return;
+    const int last = next - 1;
+    if (last == paddedFirst) {
+      reportLine(paddedFirst, std::nullopt, Line());
+    } else {
+      const int shift = loaded.anchorLine - DropFileTable::kAnchorSlot;
+      const auto source = [&](int k) { return k >= DropFileTable::kAnchorSlot ? k + shift : k; };
+      const std::string from = CheckReport::lineRange(source(paddedFirst), source(last));
+      std::string text = CheckReport::lineRange(paddedFirst, last) + ": (none) -> \"\" (";
+      if (source(paddedFirst) != paddedFirst) text += "realigned from " + from + "; ";
+      report.text(text + "the file has no " + from + ")");
+    }
+    paddedFirst = 0;
+  };
+  for (int k = 1; k <= DropFileTable::kLastLine; ++k) {
+    const std::optional<Line> before = originalLine(k);
+    const Line& after = table.line(k);
+    if (before && *before == after) {
+      endPadding(k);
+      continue;
+    }
+    ++changed;
+    const bool padded = !before && after.empty() && rules.setBy(k).empty() && k != kEmptyLine &&
+                        k != kCountLine && k != DropFileTable::kAnchorSlot;
+    if (padded) {
+      if (paddedFirst == 0) paddedFirst = k;
+      continue;
+    }
+    endPadding(k);
+    reportLine(k, before, after);
   }
+  endPadding(DropFileTable::kLastLine + 1);
   // Slot 52 takes the file's line 27 past the anchor line: a realignment
   // moves the first left-out line as far as it moves the anchor.
   const int firstLeftOut =

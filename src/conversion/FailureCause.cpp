@@ -38,7 +38,8 @@ std::string whatWentWrong(const RunError& failure) {
     case error::kOverflow:
       return "line number " + lineNumberOf(failure) + " is out of range for a line number";
     case error::kBadIndex:
-      return "line number " + lineNumberOf(failure) + " is not a line of the drop file";
+      return "line number " + lineNumberOf(failure) +
+             " is not a line of the drop file (0 to 52 are allowed)";
     case error::kOutOfMemory:
     case error::kOutOfStringSpace:
       return "out of memory";

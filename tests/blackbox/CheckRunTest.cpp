@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -122,6 +123,12 @@ void expectPrediction(const Scenario& scenario) {
     std::optional<std::string> shown;
     for (const std::string& line : out) {
       if (line.rfind(prefix, 0) == 0) shown = line;
+      // A run of missing lines written empty is one entry.
+      int first = 0, last = 0;
+      if (std::sscanf(line.c_str(), "  lines %d to %d:", &first, &last) == 2 && first <= k &&
+          k <= last && line.find(": (none) -> \"\" (") != std::string::npos) {
+        shown = line;
+      }
     }
     const bool changed = k > static_cast<int>(before.size()) || before[k - 1] != after[k - 1];
     EXPECT_EQ(shown.has_value(), changed) << "line " << k << "\n" << check.out;
@@ -328,6 +335,36 @@ TEST(CheckRunTest, AFolderGivenAsThePathIsNamedAsOne) {
   const ChildResult file = runProgram(checkBinary(), {directory.path(), {"node2"}});
   EXPECT_EQ(file.exitStatus, 53);
   EXPECT_EQ(file.out.find("warning:"), std::string::npos) << file.out;
+}
+
+// A 31-line file's missing lines in one entry per run, not one each.
+TEST(CheckRunTest, MissingLinesWrittenEmptyAreSummedUpInRuns) {
+  const struct {
+    const char* name;
+    std::string drop;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"31 lines",
+       dropFile(25, 31),
+       {"  lines 32 to 34: (none) -> \"\" (the file has no lines 32 to 34)",
+        "  line 35: (none) -> \"SYSOP\" (the file has no line 35; rule 1)",
+        "  lines 36 to 52: (none) -> \"\" (the file has no lines 36 to 52)"}},
+      {"31 lines, date on line 23",
+       dropFile(23, 31),
+       {"  line 33: (none) -> \"LINE 31\" (realigned from line 31; upper-cased)",
+        "  line 34: (none) -> \"\" (realigned from line 32; the file has no line 32)",
+        "  line 35: (none) -> \"SYSOP\" (realigned from line 33; the file has no line 33; rule 1)",
+        "  lines 36 to 52: (none) -> \"\" (realigned from lines 34 to 50; the file has no lines "
+        "34 to 50)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Node node({c.name, c.drop, crlf({"35", "*", "sysop"}), {}});
+    const ChildResult check = run(checkBinary(), node, {});
+    for (const std::string& line : c.expected) {
+      EXPECT_NE(check.out.find(line + "\n"), std::string::npos) << line << "\n" << check.out;
+    }
+  }
 }
 
 TEST(CheckRunTest, SaysWhatEachRuleDidAndWhy) {

@@ -108,7 +108,7 @@ struct FailCase {
 };
 
 TEST_F(RuleFileRunTest, OutOfRangeLineNumberLeavesTheDropFileUnchanged) {
-  const std::string notALine = " is not a line of the drop file";
+  const std::string notALine = " is not a line of the drop file (0 to 52 are allowed)";
   const std::string outOfRange = " is out of range for a line number";
   const FailCase cases[] = {
       {"53", "*", 9, ErrorPlace::kTableSetLine, "53" + notALine},

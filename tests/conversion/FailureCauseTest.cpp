@@ -26,7 +26,7 @@ TEST(FailureCauseTest, TheInnermostFileCountsAndTheScreenNamesNone) {
   rule.setFile("DOORSYS.CFG");
   rule.setFile("DOOR.SYS");
   EXPECT_EQ(failureCause(rule),
-            "DOORSYS.CFG: rule 2: line number 53 x is not a line of the drop file");
+            "DOORSYS.CFG: rule 2: line number 53 x is not a line of the drop file (0 to 52 are allowed)");
 
   RunError screen(error::kBadArgument, ErrorPlace::kScreenMoveTo);
   screen.setFile("DOOR.SYS");
