@@ -183,7 +183,12 @@ void runOnce(const Setting& s) {
   if (s.detached) {
     checkSaid(errors.bytes(), status);
   } else {
-    require(errors.bytes().empty(), "with a terminal, nothing on standard error");
+    // The report stays on the screen; only its plain-words cause follows it.
+    const std::string& said = errors.bytes();
+    require(status != 0 || said.empty(), "with a terminal, a run that worked says nothing");
+    require(said.empty() || (said.starts_with("droptune: ") && said.size() > 11 &&
+                             said.find('\n') == said.size() - 1),
+            "with a terminal, at most one cause line on standard error");
   }
 }
 
