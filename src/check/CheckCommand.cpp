@@ -71,7 +71,7 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   report_ = &report;
   path_ = argument.path;
   given_ = argument.given;
-  rules_.emplace(report);
+  rules_.emplace(report, invocation.keep);
   changes_.reset();
   options_ = &invocation.options;
   adjustments_.clear();
@@ -90,6 +90,7 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   RunSequence sequence(files, none, console, errors, screen, ruleFile);
   sequence.observe(*this);
   sequence.dryRun();
+  sequence.keep(invocation.keep);
   sequence.setOptions(invocation.options, context_);
   int status = sequence.run(invocation.path);
   if (status == 0 && !invocation.options.name.empty()) status = reportName(invocation.options.name);
@@ -126,10 +127,11 @@ void CheckCommand::dropFileMissing(const DropFileArgument& argument) {
 
 // The file's own lines, for the changes, are read under the run's lock.
 void CheckCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,
-                                  const DropFileTable&) {
+                                  const DropFileTable& table) {
   report_->text(formatLine(loaded.format, *options_));
   found_ = found;
   report_->text(anchorLine(loaded));
+  if (!table.kept().empty()) report_->text("kept as read (--keep): lines " + table.kept().text());
   changes_.emplace(files_, found);
 }
 
@@ -174,6 +176,7 @@ void CheckCommand::writeChecked(const DropFileTable& table,
   DropFileTable::LoadReport written = loaded;
   written.format = options_->formatFor(loaded.format);
   changes_->report(*report_, table, written, *rules_, adjustments_);
+  changes_->warnOfPaths(*report_, files_, table, loaded);
 }
 
 int CheckCommand::reportName(const std::string& name) {

@@ -7,7 +7,7 @@ namespace droptune {
 
 CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments) {
   std::vector<KnownOption> known = {
-      {"rules", true}, {"strict", false}, {"help", false}, {"version", false}};
+      {"rules", true}, {"strict", false}, {"keep", true}, {"help", false}, {"version", false}};
   for (const KnownOption& option : ConversionArguments::known()) known.push_back(option);
   const ParsedArguments parsed = parseArguments(arguments, known);
   CheckInvocation invocation;
@@ -21,6 +21,14 @@ CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments
   }
   invocation.rules = parsed.value("rules");
   invocation.strict = parsed.has("strict");
+  if (parsed.has("keep")) {
+    const std::string wrong = invocation.keep.parse(parsed.value("keep"));
+    if (!wrong.empty()) {
+      invocation.action = CommandAction::kUsageError;
+      invocation.error = "--keep: " + wrong;
+      return invocation;
+    }
+  }
   std::vector<std::string> words = parsed.operands;
   words.insert(words.end(), parsed.afterSeparator.begin(), parsed.afterSeparator.end());
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -40,7 +48,9 @@ const char* CheckInvocation::help() {
           "\n"
           "  --rules FILE   rule file (default: DOORSYS.CFG in the current directory)\n") +
       "  --strict       exit with status 1 after the report when it gave a warning\n"
-      "                 and droptune would exit with 0\n" +
+      "                 and droptune would exit with 0\n"
+      "  --keep LINES   leave these lines as the BBS wrote them, e.g. 23,33,34,36:\n"
+      "                 no emptying, no \"0\", no capitals; their rules match as typed\n" +
       ConversionArguments::help() +
       "  --help         show this help and exit\n"
       "  --version      show the version and exit\n"

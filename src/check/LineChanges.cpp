@@ -4,6 +4,7 @@
 #include "base/TextCase.h"
 #include "check/CheckReport.h"
 #include "check/RuleReport.h"
+#include "platform/FileSystem.h"
 #include "textfile/TextLineReader.h"
 
 namespace droptune {
@@ -44,7 +45,7 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
     std::string text = "line " + std::to_string(k) + ": " +
                        (before ? CheckReport::quoted(*before) : std::string("(none)")) + " -> " +
                        CheckReport::quoted(after);
-    const std::vector<std::string> why = reasons(k, loaded.anchorLine, rules, adjustments);
+    const std::vector<std::string> why = reasons(k, loaded.anchorLine, rules, table, adjustments);
     for (std::size_t i = 0; i < why.size(); ++i) text += (i == 0 ? " (" : "; ") + why[i];
     if (!why.empty()) text += ")";
     report.text(text);
@@ -94,22 +95,40 @@ void LineChanges::report(CheckReport& report, const DropFileTable& table,
   if (changed == 0) report.text("none: the file would be written back as it is");
 }
 
+void LineChanges::warnOfPaths(CheckReport& report, FileSystem& files, const DropFileTable& table,
+                              const DropFileTable::LoadReport& loaded) const {
+  const auto exists = [&](const Line& path) { return files.status(path).error == 0; };
+  for (int k = DropFileTable::kAnchorSlot + 1; k <= DropFileTable::kLastLine; ++k) {
+    if (table.keeps(k)) continue;
+    const std::optional<Line> from =
+        originalLine(k - DropFileTable::kAnchorSlot + loaded.anchorLine);
+    if (!from || from->find('/') == Line::npos) continue;
+    const Line upper = toUpperText(*from);
+    if (upper == *from || !exists(*from) || exists(upper)) continue;
+    report.warning("line " + std::to_string(k) + " names " + CheckReport::quoted(*from) +
+                   ", which exists; in capitals, " + CheckReport::quoted(upper) +
+                   " does not: --keep " + std::to_string(k) + " keeps it as written");
+  }
+}
+
 std::optional<Line> LineChanges::originalLine(int k) const {
   if (k < 1 || k > static_cast<int>(original_.size())) return std::nullopt;
   return original_[k - 1];
 }
 
 std::vector<std::string> LineChanges::reasons(int k, int anchorLine, const RuleReport& rules,
+                                              const DropFileTable& table,
                                               const std::vector<Adjustment>& adjustments) const {
   std::vector<std::string> why;
-  const bool reset = k == kEmptyLine || k == kCountLine;
-  if (k == kEmptyLine) why.push_back("line 23 is always written empty");
-  if (k == kCountLine) why.push_back("line 24 is always written as \"0\"");
+  const bool kept = table.keeps(k);
+  const bool reset = !kept && (k == kEmptyLine || k == kCountLine);
+  if (reset && k == kEmptyLine) why.push_back("line 23 is always written empty");
+  if (reset && k == kCountLine) why.push_back("line 24 is always written as \"0\"");
   const int source =
       k >= DropFileTable::kAnchorSlot ? k - DropFileTable::kAnchorSlot + anchorLine : k;
   if (source != k && !reset) why.push_back("realigned from line " + std::to_string(source));
   const std::optional<Line> from = originalLine(source);
-  if (k > DropFileTable::kAnchorSlot && from && toUpperText(*from) != *from) {
+  if (!kept && k > DropFileTable::kAnchorSlot && from && toUpperText(*from) != *from) {
     why.push_back("upper-cased");
   }
   if (!reset && !from) why.push_back("the file has no line " + std::to_string(source));

@@ -31,10 +31,15 @@ class LineChanges {
   void report(CheckReport& report, const DropFileTable& table,
               const DropFileTable::LoadReport& loaded, const RuleReport& rules,
               const std::vector<Adjustment>& adjustments = {}) const;
+  // Warns of each line 26 to 52 that names an existing path which its
+  // capitals would make a missing one, naming the --keep that keeps it.
+  void warnOfPaths(CheckReport& report, FileSystem& files, const DropFileTable& table,
+                   const DropFileTable::LoadReport& loaded) const;
 
  private:
   std::optional<Line> originalLine(int k) const;
   std::vector<std::string> reasons(int k, int anchorLine, const RuleReport& rules,
+                                   const DropFileTable& table,
                                    const std::vector<Adjustment>& adjustments) const;
 
   std::vector<Line> original_;  // the first lines, enough to name the left-out ones

@@ -157,10 +157,12 @@ void RuleReport::warnAbout(const RuleOutcome& outcome) {
     report_.warning(name + "line 0 is no line of the drop file and is never written");
     return;
   }
-  // Lines up to 25 keep the case they were read in; match texts are capitals.
+  // Lines up to 25 keep the case they were read in; match texts are capitals,
+  // except on a kept line.
   const Line& line = outcome.before;
   if (!outcome.wildcard && !outcome.matched && outcome.slot <= DropFileTable::kAnchorSlot &&
-      outcome.matchText != RuleFile::kWildcard && toUpperText(line) != line) {
+      !kept_.contains(outcome.slot) && outcome.matchText != RuleFile::kWildcard &&
+      toUpperText(line) != line) {
     report_.warning(name + "line " + std::to_string(outcome.slot) +
                     " keeps its small letters and a match text is read in capitals, so the "
                     "rule can never match it");

@@ -8,6 +8,7 @@
 
 #include "base/Line.h"
 #include "conversion/DropFileTable.h"
+#include "conversion/LineSet.h"
 #include "conversion/RuleObserver.h"
 
 namespace droptune {
@@ -16,7 +17,9 @@ class CheckReport;
 
 class RuleReport : public RuleObserver {
  public:
-  explicit RuleReport(CheckReport& report) : report_(report) {}
+  // `kept`: the lines whose rules use their texts as typed.
+  explicit RuleReport(CheckReport& report, const LineSet& kept = {})
+      : report_(report), kept_(kept) {}
 
   void ruleApplied(const RuleOutcome& outcome) override;
   void incompleteGroup(const RuleOutcome& outcome) override;
@@ -39,6 +42,7 @@ class RuleReport : public RuleObserver {
   void reportOverwritten();
 
   CheckReport& report_;
+  LineSet kept_;
   int leftOver_ = 0;  // lines of an incomplete last group
   int leftOverFirst_ = 0;
   Encoding encoding_ = Encoding::kPlain;

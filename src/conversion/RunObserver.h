@@ -40,6 +40,12 @@ class RunObserver : public RuleObserver {
     static_cast<void>(table);
     static_cast<void>(loaded);
   }
+  // A run that writes: `table` is in the drop file now.
+  virtual void dropFileWritten(const DropFileTable& table,
+                               const DropFileTable::LoadReport& loaded) {
+    static_cast<void>(table);
+    static_cast<void>(loaded);
+  }
   // The run stops at `failure`, with its report.
   virtual void runStopped(const RunError& failure) { static_cast<void>(failure); }
 };

@@ -100,7 +100,7 @@ void RunSequence::convert(const Line& path, Progress& progress) {
       lock.acquire(PathLookup(files_).resolve(path), ErrorPlace::kReaderOpenDropFile);
     });
   }
-  DropFileTable table;
+  DropFileTable table(kept_);
   Line found;
   DropFileTable::LoadReport loaded;
   concerning(path, [&] {
@@ -135,6 +135,7 @@ void RunSequence::convert(const Line& path, Progress& progress) {
     table.save(writer, progress);
     writer.close();
   });
+  if (observer_ != nullptr) observer_->dropFileWritten(table, loaded);
 }
 
 // The companions' options, after the rules; a --set reads the lines the

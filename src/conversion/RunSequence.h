@@ -8,6 +8,7 @@
 #include "base/Line.h"
 #include "base/RunError.h"
 #include "conversion/ConversionOptions.h"
+#include "conversion/LineSet.h"
 #include "conversion/RuleFile.h"
 #include "platform/CommandLine.h"
 
@@ -52,6 +53,9 @@ class RunSequence {
   // so the status is the one the run would give, and nothing is written.
   // On a DryRunFileSystem nothing is opened for writing either.
   void dryRun() { dryRun_ = true; }
+  // Lines droptune's own changes leave as read, whose rules use their texts
+  // as typed (a companion's --keep); droptune itself keeps none.
+  void keep(const LineSet& lines) { kept_ = lines; }
 
   // Where a companion's --set takes {dir} and {env:NAME} from: the current
   // directory for a drop file given by a relative path, the host's
@@ -87,6 +91,7 @@ class RunSequence {
   bool dryRun_ = false;
   ConversionOptions options_;
   FieldContext context_;
+  LineSet kept_;
 };
 
 }  // namespace droptune

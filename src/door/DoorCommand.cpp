@@ -31,7 +31,9 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   DiscardingSink banner;
   CollectingSink report;
   const Line rules = invocation.rules.empty() ? Line(RuleFile::kFileName) : invocation.rules;
-  const int status = RunSequence(files_, interrupts_, banner, report, screen_, rules).run(dropFile);
+  RunSequence sequence(files_, interrupts_, banner, report, screen_, rules);
+  sequence.keep(invocation.keep);
+  const int status = sequence.run(dropFile);
 
   DoorDecision decision;
   decision.status = status;

@@ -17,9 +17,13 @@ DoorInvocation usageError(std::string error) {
 }  // namespace
 
 DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) {
-  const ParsedArguments parsed = parseArguments(
-      arguments,
-      {{"rules", true}, {"log", true}, {"keep-going", false}, {"help", false}, {"version", false}});
+  const ParsedArguments parsed = parseArguments(arguments, {{"rules", true},
+                                                            {"log", true},
+                                                            {"keep-going", false},
+                                                            {"keep", true},
+                                                            {"give-back", false},
+                                                            {"help", false},
+                                                            {"version", false}});
   if (!parsed.error.empty()) return usageError(parsed.error);
   DoorInvocation invocation;
   invocation.action = parsed.action();
@@ -34,6 +38,11 @@ DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) 
   invocation.rules = parsed.value("rules");
   invocation.log = parsed.value("log");
   invocation.keepGoing = parsed.has("keep-going");
+  invocation.giveBack = parsed.has("give-back");
+  if (parsed.has("keep")) {
+    const std::string wrong = invocation.keep.parse(parsed.value("keep"));
+    if (!wrong.empty()) return usageError("--keep: " + wrong);
+  }
   invocation.dropFile = parsed.operands[0];
   invocation.door = parsed.afterSeparator;
   return invocation;
@@ -48,6 +57,10 @@ const char* DoorInvocation::help() {
          "  --log FILE     append the run's log line to FILE (default: standard error)\n"
          "  --keep-going   run the door also when the drop file could not be rewritten\n"
          "                 (it is then exactly as the BBS wrote it)\n"
+         "  --keep LINES   leave these lines as the BBS wrote them, e.g. 23,33,34,36:\n"
+         "                 no emptying, no \"0\", no capitals; their rules match as typed\n"
+         "  --give-back    wait for the door, then give the BBS back its own text on every\n"
+         "                 line droptune changed and the door did not, in its own layout\n"
          "  --help         show this help and exit\n"
          "  --version      show the version and exit\n"
          "\n"

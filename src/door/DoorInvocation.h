@@ -1,10 +1,12 @@
 #pragma once
 // The command line of droptune-door:
-//   droptune-door [--rules FILE] [--log FILE] [--keep-going] DROPFILE -- DOOR [ARG...]
+//   droptune-door [--rules FILE] [--log FILE] [--keep-going] [--keep LINES] [--give-back]
+//                 DROPFILE -- DOOR [ARG...]
 #include <string>
 #include <vector>
 
 #include "companion/ArgumentParser.h"
+#include "conversion/LineSet.h"
 
 namespace droptune {
 
@@ -14,6 +16,8 @@ struct DoorInvocation {
   std::string rules;  // "" for DOORSYS.CFG in the current directory
   std::string log;    // "" for standard error
   bool keepGoing = false;
+  LineSet keep;           // lines left as the BBS wrote them
+  bool giveBack = false;  // wait for the door, then give the BBS its own text back
   std::string dropFile;
   std::vector<std::string> door;  // the door's program and its arguments
 

@@ -54,7 +54,7 @@ TEST_F(CompletionTest, OffersEachCommandsOwnOptionsAndLeavesPathsToBash) {
       {{"droptune", "DO"}, ""},
       {{"droptune-check", "--r"}, "--rules"},
       {{"droptune-check", "--rules", ""}, ""},
-      {{"droptune-door", "--k"}, "--keep-going"},
+      {{"droptune-door", "--k"}, "--keep-going --keep"},
       {{"droptune-door", "--log", "--"}, ""},  // a file named "--..."
       {{"droptune-door", "node1", "--", "door", "--k"}, ""},
   };
