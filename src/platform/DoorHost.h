@@ -19,7 +19,10 @@ class DoorHost {
   // The local time, to the second, with its offset from UTC.
   virtual std::string timestamp() = 0;
   // Appends `line` to the file at `path` in one write, creating the file;
-  // "" appends to standard error. Returns "" or why it failed, in words.
+  // "" appends to standard error. The log is opened without waiting for
+  // anything (a FIFO nobody reads), through no symbolic link that someone
+  // other than the caller owns, and only a plain file or a terminal takes
+  // the line. Returns "" or why it failed, in words.
   virtual std::string appendLog(const std::string& path, const std::string& line) = 0;
   // Finds a program as a shell would: a name with "/" as it is, else along PATH.
   virtual ProgramLookup findProgram(const std::string& name) = 0;

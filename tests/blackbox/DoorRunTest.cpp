@@ -4,6 +4,7 @@
 // itself leaves on a copy of the same node.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -227,6 +228,43 @@ TEST_F(DoorRunTest, ADoorThatCannotStartIsLoggedWithTheShellsStatus) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("door not started: " + c.door + ": " + c.cause)) << lines[0];
   }
+}
+
+// A log droptune-door cannot append to without waiting or without
+// following someone else's link gets nothing; the line goes to standard
+// error with why, and the door still starts.
+TEST_F(DoorRunTest, ALogThatIsNoPlainFileOrTerminalIsNotWaitedFor) {
+  ASSERT_EQ(::mkfifo(directory_.file("fifo").c_str(), 0644), 0);
+  ::mkdir(directory_.file("directory").c_str(), 0755);
+  for (const std::string log : {"fifo", "directory"}) {
+    SCOPED_TRACE(log);
+    const ChildResult result = door({"--log", log, "node1", "--", "./door.sh", "node1/DOOR.SYS"});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitStatus, kDoorStatus);
+    EXPECT_TRUE(result.err.starts_with("droptune-door: " + log + ": ")) << result.err;
+    EXPECT_NE(result.err.find("DOOR.SYS converted (status 0); door started: ./door.sh\n"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(DoorRunTest, ALogLinkIsFollowedOnlyWhenTheCallerOwnsIt) {
+  directory_.write("real.log", "");
+  ASSERT_EQ(::symlink("real.log", directory_.file("mine.log").c_str()), 0);
+  ChildResult result = door({"--log", "mine.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(directory_.read("real.log").find("door started: ./door.sh\n"), std::string::npos);
+  if (::geteuid() != 0) GTEST_SKIP() << "a link owned by another user needs root to make";
+  directory_.write("target.log", "");
+  ASSERT_EQ(::symlink("target.log", directory_.file("planted.log").c_str()), 0);
+  ASSERT_EQ(::lchown(directory_.file("planted.log").c_str(), 65534, 65534), 0);
+  result = door({"--log", "planted.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
+  EXPECT_EQ(result.exitStatus, kDoorStatus);
+  EXPECT_EQ(directory_.read("target.log"), "");
+  EXPECT_TRUE(
+      result.err.starts_with("droptune-door: planted.log: a symbolic link owned by "
+                             "another user; not followed\n"))
+      << result.err;
 }
 
 TEST_F(DoorRunTest, UsageErrorsStartNothing) {

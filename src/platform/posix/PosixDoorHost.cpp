@@ -39,6 +39,79 @@ int executableError(const std::string& path) {
   return ::access(path.c_str(), X_OK) == 0 ? 0 : errno;
 }
 
+constexpr int kMaxLinkDepth = 40;
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The target of the symbolic link `path`, read from the link itself (so it
+// cannot be swapped between the look and the read), or why it is not
+// followed: a link someone else owns could lead root's line anywhere.
+std::string linkTarget(const std::string& path, std::string& target) {
+  const int link = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link < 0) return std::strerror(errno);
+  struct stat st {};
+  std::string why;
+  if (::fstat(link, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISLNK(st.st_mode)) {
+    why = std::strerror(ELOOP);  // changed meanwhile: not followed again
+  } else if (st.st_uid != ::geteuid()) {
+    why = "a symbolic link owned by another user; not followed";
+  } else {
+    char text[4096];
+    const ssize_t length = ::readlinkat(link, "", text, sizeof text);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof text) {
+      why = std::strerror(length < 0 ? errno : ENAMETOOLONG);
+    } else {
+      target.assign(text, static_cast<std::size_t>(length));
+      if (target.empty() || target[0] != '/') target = directoryOf(path) + target;
+    }
+  }
+  ::close(link);
+  return why;
+}
+
+constexpr char kNotALog[] = "not a regular file or a terminal";
+
+// The log opened for appending, or -1 with why. Never waits: a FIFO
+// nobody reads would hold the door back for ever.
+int openLog(const std::string& path, std::string& why) {
+  std::string current = path;
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    const int fd = ::open(
+        current.c_str(),
+        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0 && errno == ELOOP) {
+      why = linkTarget(current, current);
+      if (!why.empty()) return -1;
+      continue;
+    }
+    if (fd < 0) {
+      struct stat st {};
+      why = errno == ENXIO && ::lstat(current.c_str(), &st) == 0 ? kNotALog : std::strerror(errno);
+      return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      why = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode) && !(S_ISCHR(st.st_mode) && ::isatty(fd))) {
+      why = kNotALog;
+    } else if (::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+      why = std::strerror(errno);
+    } else {
+      return fd;
+    }
+    ::close(fd);
+    return -1;
+  }
+  why = std::strerror(ELOOP);
+  return -1;
+}
+
 }  // namespace
 
 std::string PosixDoorHost::currentDirectory() {
@@ -61,8 +134,9 @@ std::string PosixDoorHost::timestamp() {
 std::string PosixDoorHost::appendLog(const std::string& path, const std::string& line) {
   if (path.empty()) return writeAll(STDERR_FILENO, line);
   // O_APPEND and one write: nodes that log at the same moment never mix lines.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return std::strerror(errno);
+  std::string why;
+  const int fd = openLog(path, why);
+  if (fd < 0) return why;
   std::string failure = writeAll(fd, line);
   if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
   return failure;
