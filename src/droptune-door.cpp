@@ -39,5 +39,5 @@ int main(int argc, char** argv) {
     decision = droptune::DoorCommand(files, signals, screen, host).run(invocation);
   }
   if (!decision.startDoor) return decision.status;
-  return droptune::posix::PosixDoorHost::startProgram(decision.program, invocation.door);
+  return droptune::DoorCommand::startDoor(host, invocation, decision);
 }

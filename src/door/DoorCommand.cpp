@@ -13,7 +13,7 @@
 namespace droptune {
 namespace {
 
-std::string doorOutcome(const DoorInvocation& invocation, int status, ProgramLookup& found) {
+std::string doorOutcome(const DoorInvocation& invocation, int status, const ProgramLookup& found) {
   if (status != 0 && !invocation.keepGoing) return "door not started";
   if (found.status != 0) return "door not started: " + invocation.door[0] + ": " + found.cause;
   if (status != 0) return "door started anyway (--keep-going): " + invocation.door[0];
@@ -28,34 +28,65 @@ DoorCommand::DoorCommand(FileSystem& files, Interrupts& interrupts, TextScreen& 
 
 DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   const std::string dropFile = dropFileOf(invocation.dropFile);
+  const std::string named = DropFileArgument::of(dropFile).path;
+  const std::size_t slash = named.rfind('/');
+  DoorDecision decision;
+  decision.fileName = slash == std::string::npos ? named : named.substr(slash + 1);
+  decision.nodeDirectory = nodeDirectoryOf(named);
+
+  // Found first: a door that cannot start would find the drop file changed
+  // for nothing, and the BBS expects it back as written.
+  const ProgramLookup found = host_.findProgram(invocation.door[0]);
+  if (found.status != 0 && !invocation.keepGoing) {
+    decision.status = found.status;
+    writeLog(host_, invocation,
+             plainText(host_.timestamp() + " droptune-door: " + decision.nodeDirectory + ": " +
+                       decision.fileName + " left as the BBS wrote it; door not started: " +
+                       invocation.door[0] + ": " + found.cause) +
+                 "\n");
+    return decision;
+  }
+
   DiscardingSink banner;
   CollectingSink report;
   const Line rules = invocation.rules.empty() ? Line(RuleFile::kFileName) : invocation.rules;
   RunSequence sequence(files_, interrupts_, banner, report, screen_, rules);
   sequence.keep(invocation.keep);
   const int status = sequence.run(dropFile);
-
-  DoorDecision decision;
+  decision.conversion = status;
+  decision.report = report.lines();
   decision.status = status;
-  ProgramLookup found;
   if (status == 0 || invocation.keepGoing) {
-    found = host_.findProgram(invocation.door[0]);
     decision.startDoor = found.status == 0;
     decision.program = found.path;
     if (found.status != 0) decision.status = found.status;
   }
-  const std::string named = DropFileArgument::of(dropFile).path;
-  const std::size_t slash = named.rfind('/');
-  const std::string fileName = slash == std::string::npos ? named : named.substr(slash + 1);
-  const std::string line = logLine(host_.timestamp(), nodeDirectoryOf(named), fileName, status,
-                                   report.lines(), doorOutcome(invocation, status, found));
-  const std::string logFailure = host_.appendLog(invocation.log, line);
+  writeLog(host_, invocation,
+           logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, status,
+                   decision.report, doorOutcome(invocation, status, found)));
+  return decision;
+}
+
+int DoorCommand::startDoor(DoorHost& host, const DoorInvocation& invocation,
+                           const DoorDecision& decision) {
+  const ProgramLookup failed = host.startProgram(decision.program, invocation.door);
+  // Found, yet refused when started (a program being written is busy).
+  host.appendLog("", plainText("droptune-door: " + decision.program + ": " + failed.cause) + "\n");
+  writeLog(
+      host, invocation,
+      logLine(host.timestamp(), decision.nodeDirectory, decision.fileName, decision.conversion,
+              decision.report, "door not started: " + invocation.door[0] + ": " + failed.cause));
+  return failed.status;
+}
+
+void DoorCommand::writeLog(DoorHost& host, const DoorInvocation& invocation,
+                           const std::string& line) {
+  const std::string logFailure = host.appendLog(invocation.log, line);
   if (!logFailure.empty()) {
     // The line is not lost: it goes where it goes without --log.
-    host_.appendLog("", "droptune-door: " + plainText(invocation.log) + ": " + logFailure + "\n");
-    host_.appendLog("", line);
+    host.appendLog("", plainText("droptune-door: " + invocation.log + ": " + logFailure) + "\n");
+    host.appendLog("", line);
   }
-  return decision;
 }
 
 std::string DoorCommand::logLine(const std::string& time, const std::string& nodeDirectory,

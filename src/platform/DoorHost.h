@@ -1,7 +1,9 @@
 #pragma once
 // What droptune-door needs from the host besides the file system: the
-// current directory, the time, the log, and finding the door's program.
+// current directory, the time, the log, and finding and starting the door's
+// program.
 #include <string>
+#include <vector>
 
 namespace droptune {
 
@@ -26,6 +28,12 @@ class DoorHost {
   virtual std::string appendLog(const std::string& path, const std::string& line) = 0;
   // Finds a program as a shell would: a name with "/" as it is, else along PATH.
   virtual ProgramLookup findProgram(const std::string& name) = 0;
+  // Replaces the process by `program` with `arguments` (the first being the
+  // name it was called by), keeping the standard streams, the directory and
+  // the environment. Returns only when that fails: the status (126 or 127)
+  // and why.
+  virtual ProgramLookup startProgram(const std::string& program,
+                                     const std::vector<std::string>& arguments) = 0;
 };
 
 }  // namespace droptune

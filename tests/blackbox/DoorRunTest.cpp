@@ -2,6 +2,7 @@
 // copy of the drop file as it found it, its arguments and the signals it
 // ignores, prints one line and exits with 7. What the door finds is compared with what droptune
 // itself leaves on a copy of the same node.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,7 +227,10 @@ TEST_F(DoorRunTest, ADoorThatCannotStartIsLoggedWithTheShellsStatus) {
     EXPECT_EQ(result.exitStatus, c.status);
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].ends_with("door not started: " + c.door + ": " + c.cause)) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("left as the BBS wrote it; door not started: " + c.door + ": " +
+                                   c.cause))
+        << lines[0];
+    EXPECT_EQ(directory_.read("node1/DOOR.SYS"), dropFile());
   }
 }
 
@@ -265,6 +269,44 @@ TEST_F(DoorRunTest, ALogLinkIsFollowedOnlyWhenTheCallerOwnsIt) {
       result.err.starts_with("droptune-door: planted.log: a symbolic link owned by "
                              "another user; not followed\n"))
       << result.err;
+}
+
+// The door gets the descriptors droptune-door was given and no other: not
+// the log's, the lock's or the drop file's. What it was given is what the
+// same door shows when the BBS starts it directly.
+TEST_F(DoorRunTest, TheDoorInheritsOnlyTheDescriptorsTheBbsHandedOver) {
+  const std::vector<std::string> lister = {"/bin/sh", "-c", "ls /proc/$$/fd > \"$0\""};
+  ChildOptions options;
+  options.directory = directory_.path();
+  // The BBS hands over one more descriptor, as a serial port or a socket.
+  options.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 5</dev/null"};
+  options.arguments = {lister[1], lister[2], "direct-descriptors"};
+  ASSERT_EQ(runProgram(lister[0], options).exitStatus, 0);
+  options.arguments = {"--log",   "door.log", "node1",   "--",
+                       lister[0], lister[1],  lister[2], "door-descriptors"};
+  const ChildResult result = runProgram(doorBinary(), options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  const std::string direct = directory_.read("direct-descriptors");
+  EXPECT_NE(direct.find("\n5\n"), std::string::npos) << direct;
+  EXPECT_EQ(directory_.read("door-descriptors"), direct);
+}
+
+// A door found but refused when started (a program still open for writing
+// is busy) is logged as not started, and its status is the shell's.
+TEST_F(DoorRunTest, ADoorRefusedAtItsStartIsLoggedAsNotStarted) {
+  const int writing = ::open(directory_.file("door.sh").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writing, 0);
+  directory_.write("door.log", "");
+  const ChildResult result = door({"--log", "door.log", "node1", "--", "./door.sh"});
+  ::close(writing);
+  EXPECT_EQ(result.exitStatus, 126);
+  EXPECT_EQ(result.err, "droptune-door: ./door.sh: Text file busy\n");
+  const auto lines = logLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with("converted (status 0); door started: ./door.sh")) << lines[0];
+  EXPECT_TRUE(
+      lines[1].ends_with("converted (status 0); door not started: ./door.sh: Text file busy"))
+      << lines[1];
 }
 
 TEST_F(DoorRunTest, UsageErrorsStartNothing) {

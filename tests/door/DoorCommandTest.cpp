@@ -3,6 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "console/TextScreen.h"
+#include "door/DoorInvocation.h"
+#include "platform/DetachedDisplay.h"
+#include "support/DropFileText.h"
+#include "support/FakeDoorHost.h"
+#include "support/FakeTickClock.h"
+#include "support/MemoryFileSystem.h"
+#include "support/RecordingInterrupts.h"
 
 namespace droptune {
 namespace {
@@ -16,6 +26,104 @@ TEST(DoorCommandTest, TheLogLineShowsEveryTerminalControlAsQuestionMark) {
                                                 "DOOR.SYS\x7f", 0, {}, "door started: \xc2\x85x");
   EXPECT_EQ(line,
             "T droptune-door: /bbs/?2Jnode??: DOOR.SYS? converted (status 0); door started: ?x\n");
+}
+
+// A node with a drop file and rules, a door "door" found as /doors/door.
+struct DoorBench {
+  testing::MemoryFileSystem files;
+  testing::RecordingInterrupts interrupts{files};
+  DetachedDisplay display;
+  testing::FakeTickClock clock;
+  TextScreen screen{display, clock};
+  testing::FakeDoorHost host;
+  const std::string drop = testing::joinLines(testing::gapLines());
+
+  DoorBench() {
+    files.addDirectory("node1");
+    files.addFile("node1/DOOR.SYS", drop);
+    files.addFile("DOORSYS.CFG", "20\r\n*\r\nGR\r\n");
+    host.programs["door"] = {"/doors/door", 0, ""};
+  }
+
+  DoorInvocation invocation(const std::string& door, bool keepGoing = false) const {
+    DoorInvocation invocation;
+    invocation.log = "door.log";
+    invocation.dropFile = "node1";
+    invocation.door = {door, "node1/DOOR.SYS"};
+    invocation.keepGoing = keepGoing;
+    return invocation;
+  }
+
+  DoorDecision run(const DoorInvocation& invocation) {
+    return DoorCommand(files, interrupts, screen, host).run(invocation);
+  }
+};
+
+TEST(DoorCommandTest, ConvertsThenStartsTheDoorItFoundFirst) {
+  DoorBench bench;
+  const DoorDecision decision = bench.run(bench.invocation("door"));
+  EXPECT_TRUE(decision.startDoor);
+  EXPECT_EQ(decision.program, "/doors/door");
+  EXPECT_EQ(bench.host.looked, std::vector<std::string>{"door"});
+  EXPECT_NE(bench.files.contents("node1/DOOR.SYS"), bench.drop);
+  EXPECT_EQ(bench.host.logs["door.log"],
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door started: door\n");
+  EXPECT_EQ(bench.host.logs.count(""), 0u);
+}
+
+// A door that cannot start is found before anything is read: the BBS gets
+// its drop file back as it wrote it, unless told to go on.
+TEST(DoorCommandTest, ADoorThatCannotStartLeavesTheDropFileAsWritten) {
+  for (const bool keepGoing : {false, true}) {
+    SCOPED_TRACE(keepGoing ? "--keep-going" : "alone");
+    DoorBench bench;
+    bench.host.programs["locked"] = {"", 126, "Permission denied"};
+    const DoorDecision decision = bench.run(bench.invocation("locked", keepGoing));
+    EXPECT_FALSE(decision.startDoor);
+    EXPECT_EQ(decision.status, 126);
+    if (keepGoing) {
+      EXPECT_NE(bench.files.contents("node1/DOOR.SYS"), bench.drop);
+      EXPECT_EQ(bench.host.logs["door.log"],
+                "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door not started: "
+                "locked: Permission denied\n");
+    } else {
+      EXPECT_EQ(bench.files.contents("node1/DOOR.SYS"), bench.drop);
+      for (const testing::Call& call : bench.files.history()) {
+        EXPECT_NE(call.op, testing::Op::kOpenForReading) << "nothing read: " << call.path;
+      }
+      EXPECT_EQ(bench.host.logs["door.log"],
+                "T droptune-door: /bbs/node1: DOOR.SYS left as the BBS wrote it; door not "
+                "started: locked: Permission denied\n");
+    }
+  }
+}
+
+// Found, then refused at the start (a program still being written is
+// busy): the log says the door was not started after all, and the name on
+// standard error is filtered as the log is.
+TEST(DoorCommandTest, AStartThatFailsAfterTheLookupIsLoggedAsNotStarted) {
+  DoorBench bench;
+  bench.host.programs["door\xc2\x9b"] = {"/doors/door\xc2\x9b", 0, ""};
+  const DoorInvocation invocation = bench.invocation("door\xc2\x9b");
+  const DoorDecision decision = bench.run(invocation);
+  ASSERT_TRUE(decision.startDoor);
+  EXPECT_EQ(DoorCommand::startDoor(bench.host, invocation, decision), 126);
+  EXPECT_EQ(bench.host.started, std::vector<std::string>{"/doors/door\xc2\x9b"});
+  EXPECT_EQ(bench.host.startedWith, invocation.door);
+  EXPECT_EQ(bench.host.logs["door.log"],
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door started: door?\n"
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door not started: "
+            "door?: Text file busy\n");
+  EXPECT_EQ(bench.host.logs[""], "droptune-door: /doors/door?: Text file busy\n");
+}
+
+TEST(DoorCommandTest, ALogThatRefusesTheLineSendsItToStandardErrorWithWhy) {
+  DoorBench bench;
+  bench.host.refusedLogs["door.log"] = "not a regular file or a terminal";
+  bench.run(bench.invocation("door"));
+  EXPECT_EQ(bench.host.logs[""],
+            "droptune-door: door.log: not a regular file or a terminal\n"
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door started: door\n");
 }
 
 }  // namespace

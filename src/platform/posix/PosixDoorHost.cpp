@@ -168,8 +168,8 @@ ProgramLookup PosixDoorHost::findProgram(const std::string& name) {
   return refused(firstRefusal);
 }
 
-int PosixDoorHost::startProgram(const std::string& program,
-                                const std::vector<std::string>& arguments) {
+ProgramLookup PosixDoorHost::startProgram(const std::string& program,
+                                          const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -182,9 +182,7 @@ int PosixDoorHost::startProgram(const std::string& program,
     ::execv("/bin/sh", shell.data());
     saved = errno;
   }
-  const ProgramLookup lookup = refused(saved);
-  writeAll(STDERR_FILENO, "droptune-door: " + program + ": " + lookup.cause + "\n");
-  return lookup.status;
+  return refused(saved);
 }
 
 }  // namespace droptune::posix
