@@ -1,14 +1,17 @@
 # The zip a sysop unpacks on Windows (`cpack -G ZIP` in a Windows build):
-# droptune.exe, the sysop guide as plain text with CR LF line ends so that
-# any Windows editor shows it, and the example node's rule file.
-set(droptune_readme_txt ${PROJECT_BINARY_DIR}/README.TXT)
-file(READ ${PROJECT_SOURCE_DIR}/README.md droptune_readme)
-string(REPLACE "\r\n" "\n" droptune_readme "${droptune_readme}")
-string(REPLACE "\n" "\r\n" droptune_readme "${droptune_readme}")
-file(WRITE ${droptune_readme_txt} "${droptune_readme}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-
-install(FILES ${droptune_readme_txt} DESTINATION .)
+# the three programs, the guide for Windows sysops as plain text and the
+# batch file, both with CR LF line ends (cmd.exe reads a batch file's labels
+# wrong without them, and any Windows editor shows the guide), and the
+# example node's rule file.
+foreach(name README.TXT DROPDOOR.BAT)
+  set(source ${PROJECT_SOURCE_DIR}/packaging/windows/${name})
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/${name} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  install(FILES ${PROJECT_BINARY_DIR}/${name} DESTINATION .)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/node/DOORSYS.CFG DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

@@ -48,12 +48,30 @@ prefix=$(sed -n 's/^DROPTUNE_WINEPREFIX:PATH=//p' "$build/CMakeCache.txt")
 package_holds_its_files() {
   local names
   names=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | grep -v '^$' | sort | tr '\n' ' ')
-  [ "$names" = "DOORSYS.CFG README.TXT droptune-check.exe droptune-door.exe droptune.exe " ] || {
+  local want="DOORSYS.CFG DROPDOOR.BAT README.TXT droptune-check.exe droptune-door.exe droptune.exe "
+  [ "$names" = "$want" ] || {
     echo "test-windows: the zip holds: $names" >&2
     return 1
   }
 }
-tally_check "the zip holds the three programs, README.TXT and DOORSYS.CFG" package_holds_its_files
+tally_check "the zip holds the three programs, README.TXT, DROPDOOR.BAT and DOORSYS.CFG" \
+  package_holds_its_files
+
+# The guide and the batch file as Windows reads them: every line ends in
+# CR LF, plain ASCII text.
+zipped_text_is_plain_cr_lf() {
+  local name lines crlf
+  for name in README.TXT DROPDOOR.BAT; do
+    lines=$(unzip -p "$zip" "*/$name" | wc -l)
+    crlf=$(unzip -p "$zip" "*/$name" | grep -c $'\r$' || true)
+    if [ "$lines" -eq 0 ] || [ "$lines" != "$crlf" ] ||
+      unzip -p "$zip" "*/$name" | LC_ALL=C grep -q -P '[^\x09\x0d\x20-\x7e]'; then
+      echo "test-windows: $name: $crlf of $lines lines end in CR LF, or a byte is not ASCII" >&2
+      return 1
+    fi
+  done
+}
+tally_check "README.TXT and DROPDOOR.BAT are plain text with CR LF" zipped_text_is_plain_cr_lf
 
 zipped_program_rewrites_the_example() {
   local scratch status

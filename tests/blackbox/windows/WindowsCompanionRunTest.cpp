@@ -81,6 +81,43 @@ TEST_F(WindowsCompanionRunTest, ABatchFileDoorRunsWithItsArguments) {
   EXPECT_EQ(node.read("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
 }
 
+// DROPDOOR.BAT as the zip holds it, beside droptune.exe in a folder with a
+// blank in its name, on a drop file in another such folder.
+TEST_F(WindowsCompanionRunTest, TheBatchFileRewritesThenStartsTheDoorAcrossBlanks) {
+  ASSERT_TRUE(::CreateDirectoryW(wide("BBS TOOLS").c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(wide("NODE 1").c_str(), nullptr));
+  ASSERT_TRUE(
+      ::CopyFileW(droptuneBinaryPath().c_str(), wide("BBS TOOLS/droptune.exe").c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileW(fullWindowsPath(DROPTUNE_DROPDOOR_BAT).c_str(),
+                          wide("BBS TOOLS/DROPDOOR.BAT").c_str(), FALSE));
+  node.write("BBS TOOLS/DOORSYS.CFG", "");
+  node.write("NODE 1/DOOR.SYS", drop);
+  wchar_t system[MAX_PATH + 1];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring cmd = std::wstring(system, length) + L"\\cmd.exe";
+  const std::wstring batch = fullWindowsPath(node.file("BBS TOOLS/DROPDOOR.BAT"));
+  const std::wstring dropFile = fullWindowsPath(node.file("NODE 1/DOOR.SYS"));
+  struct Case {
+    std::wstring dropFile;
+    int status;
+    bool doorRan;
+  } cases[] = {{dropFile, 7, true}, {fullWindowsPath(node.file("NODE 1/MISSING.SYS")), 53, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dropFile.begin(), c.dropFile.end()));
+    ::DeleteFileW(wide("LINE.TXT").c_str());
+    const std::wstring line = quoted(cmd) + L" /d /s /c \"" + quoted(batch) + L" " +
+                              quoted(c.dropFile) + L" " + quoted(testDoor) + L" 7\"";
+    const ChildResult result = launch({line, node.path(), false, -1, cmd});
+    EXPECT_EQ(result.exitStatus, c.status) << result.err << result.out;
+    EXPECT_EQ(node.exists("LINE.TXT"), c.doorRan) << result.err;
+    if (c.doorRan) {
+      EXPECT_NE(node.read("LINE.TXT").find(" 7"), std::string::npos) << node.read("LINE.TXT");
+    }
+    EXPECT_EQ(result.out, "") << "the banner goes to NUL";
+  }
+  EXPECT_EQ(node.read("NODE 1/DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+}
+
 TEST_F(WindowsCompanionRunTest, CheckWritesNothingAndGivesDroptunesStatus) {
   ChildResult result = launch({quoted(check) + L" DOOR.SYS", node.path(), false, -1, check});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
