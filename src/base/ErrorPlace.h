@@ -66,6 +66,7 @@ enum class ErrorPlace : int {
   kReplaceCopyAccess = 102,
   kReplaceSizeLimit = 103,
   kReplaceReserve = 104,
+  kReplaceNameChanged = 105,
 
   // The lock of the drop file
   kLockWait = 110,

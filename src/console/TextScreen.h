@@ -51,6 +51,8 @@ class TextScreen {
   void flush();
   // Whether a real display is there (else its output is dropped).
   bool attached() const;
+  // The clock the screen's pauses wait on, for other waits of the run.
+  TickClock& clock() const { return clock_; }
 
   // What the screen holds, for the tests and the benchmarks.
   int rows() const;

@@ -14,21 +14,45 @@ OpenResult DryRunFileSystem::openForReading(const std::string& path) {
   return host_.openForReading(path);
 }
 
-OpenResult DryRunFileSystem::openForWriting(const std::string& path) {
-  const int refused = host_.mayWrite(path);
-  if (refused != 0) return {-1, refused};
-  return host_.openForReading(path);
+OpenResult DryRunFileSystem::openDirectory(const std::string& path) {
+  return host_.openDirectory(path);
 }
 
-int DryRunFileSystem::mayWrite(const std::string& path) { return host_.mayWrite(path); }
+// Read only; whether it could be written is asked, and kept as the refusal
+// a real run's open would have met.
+OpenResult DryRunFileSystem::openToRewrite(FileHandle directory, const std::string& name) {
+  OpenResult opened = host_.openToRead(directory, name);
+  if (opened.error == 0) opened.writeError = host_.mayWrite(directory, name);
+  return opened;
+}
 
-OpenResult DryRunFileSystem::createFile(const std::string&) { return {-1, kWritesNothing}; }
+FileStatus DryRunFileSystem::entryStatus(FileHandle directory, const std::string& name) {
+  return host_.entryStatus(directory, name);
+}
+
+OpenResult DryRunFileSystem::openToRead(FileHandle directory, const std::string& name) {
+  return host_.openToRead(directory, name);
+}
+
+int DryRunFileSystem::mayWrite(FileHandle directory, const std::string& name) {
+  return host_.mayWrite(directory, name);
+}
+
+OpenResult DryRunFileSystem::createFile(FileHandle, const std::string&) {
+  return {-1, kWritesNothing};
+}
 
 OpenResult DryRunFileSystem::createExclusive(const std::string&) { return {-1, kWritesNothing}; }
 
-OpenResult DryRunFileSystem::createUnnamed(const std::string&) { return {-1, kWritesNothing}; }
+OpenResult DryRunFileSystem::createExclusiveIn(FileHandle, const std::string&) {
+  return {-1, kWritesNothing};
+}
 
-int DryRunFileSystem::giveName(FileHandle, const std::string&) { return kWritesNothing; }
+OpenResult DryRunFileSystem::createUnnamed(FileHandle) { return {-1, kWritesNothing}; }
+
+int DryRunFileSystem::giveName(FileHandle, FileHandle, const std::string&) {
+  return kWritesNothing;
+}
 
 IoResult DryRunFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                                   std::size_t size) {
@@ -51,13 +75,11 @@ int DryRunFileSystem::flush(FileHandle) { return kWritesNothing; }
 
 int DryRunFileSystem::copyAttributes(FileHandle, const FileStatus&) { return kWritesNothing; }
 
-int DryRunFileSystem::copyAccess(const std::string&, FileHandle) { return kWritesNothing; }
+int DryRunFileSystem::copyAccess(FileHandle, FileHandle) { return kWritesNothing; }
 
 int DryRunFileSystem::close(FileHandle handle) { return host_.close(handle); }
 
-int DryRunFileSystem::lock(FileHandle handle, int& waitLeft) {
-  return host_.lock(handle, waitLeft);
-}
+LockResult DryRunFileSystem::tryLock(FileHandle handle) { return host_.tryLock(handle); }
 
 FileStatus DryRunFileSystem::statusOf(FileHandle handle) { return host_.statusOf(handle); }
 
@@ -69,11 +91,15 @@ int DryRunFileSystem::listDirectory(const std::string& path, std::vector<Directo
   return host_.listDirectory(path, entries);
 }
 
-int DryRunFileSystem::rename(const std::string&, const std::string&) { return kWritesNothing; }
+int DryRunFileSystem::rename(FileHandle, const std::string&, const std::string&) {
+  return kWritesNothing;
+}
 
-int DryRunFileSystem::flushDirectory(const std::string&) { return kWritesNothing; }
+int DryRunFileSystem::flushDirectory(FileHandle) { return kWritesNothing; }
 
 int DryRunFileSystem::remove(const std::string&) { return kWritesNothing; }
+
+int DryRunFileSystem::removeIn(FileHandle, const std::string&) { return kWritesNothing; }
 
 int DryRunFileSystem::makeLink(const std::string&, const std::string&) { return kWritesNothing; }
 

@@ -18,12 +18,16 @@ class DryRunFileSystem : public FileSystem {
   explicit DryRunFileSystem(FileSystem& host) : host_(host) {}
 
   OpenResult openForReading(const std::string& path) override;
-  OpenResult openForWriting(const std::string& path) override;
-  int mayWrite(const std::string& path) override;
-  OpenResult createFile(const std::string& path) override;
+  OpenResult openDirectory(const std::string& path) override;
+  OpenResult openToRewrite(FileHandle directory, const std::string& name) override;
+  FileStatus entryStatus(FileHandle directory, const std::string& name) override;
+  OpenResult openToRead(FileHandle directory, const std::string& name) override;
+  int mayWrite(FileHandle directory, const std::string& name) override;
+  OpenResult createFile(FileHandle directory, const std::string& name) override;
   OpenResult createExclusive(const std::string& path) override;
-  OpenResult createUnnamed(const std::string& directory) override;
-  int giveName(FileHandle handle, const std::string& path) override;
+  OpenResult createExclusiveIn(FileHandle directory, const std::string& name) override;
+  OpenResult createUnnamed(FileHandle directory) override;
+  int giveName(FileHandle handle, FileHandle directory, const std::string& name) override;
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
@@ -32,16 +36,17 @@ class DryRunFileSystem : public FileSystem {
   std::uint64_t sizeLimit() override;
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
-  int copyAccess(const std::string& from, FileHandle handle) override;
+  int copyAccess(FileHandle from, FileHandle to) override;
   int close(FileHandle handle) override;
-  int lock(FileHandle handle, int& waitLeft) override;
+  LockResult tryLock(FileHandle handle) override;
   FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int flushDirectory(const std::string& directory) override;
+  int rename(FileHandle directory, const std::string& from, const std::string& to) override;
+  int flushDirectory(FileHandle directory) override;
   int remove(const std::string& path) override;
+  int removeIn(FileHandle directory, const std::string& name) override;
   int makeLink(const std::string& existing, const std::string& name) override;
   std::string uniqueSuffix() override;
   bool endsDirectory(char c) const override;

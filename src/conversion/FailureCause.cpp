@@ -76,6 +76,10 @@ std::string whatWentWrong(const RunError& failure) {
     case error::kDeviceUnavailable:
       return "no such device";
     case error::kWriteProtected:
+      if (place == ErrorPlace::kReplaceNameChanged) {
+        return "the name was given to another file (or removed) while droptune ran; nothing was "
+               "written";
+      }
       return "the file or its file system is write-protected or locked";
     case error::kDiskNotReady:
       return "the drive is not ready";

@@ -21,7 +21,6 @@
 #include "platform/ByteSink.h"
 #include "platform/FileSystem.h"
 #include "textfile/FileLock.h"
-#include "textfile/FileName.h"
 #include "textfile/PathLookup.h"
 #include "textfile/TextLineReader.h"
 #include "textfile/TextLineWriter.h"
@@ -89,24 +88,23 @@ int RunSequence::runSteps(const CommandTail& commandTail) {
   return 0;
 }
 
-// Every reader and writer lives for one step, so besides the lock of the
-// drop file at most one file is open.
+// Every reader and writer lives for one step, so besides the drop file the
+// lock holds at most one file is open.
 void RunSequence::convert(const Line& path, Progress& progress) {
-  // Held from the first read to the last write: runs at once must not mix.
-  FileLock lock(files_);
-  // A name the reader refuses is left to it.
-  if (!FileName::isBad(path) && !FileName::selectsConsole(path)) {
-    concerning(path, [&] {
-      lock.acquire(PathLookup(files_).resolve(path), ErrorPlace::kReaderOpenDropFile);
-    });
-  }
-  DropFileTable table(kept_);
+  // Found once and held from the first read to the last write: runs at
+  // once must not mix, and only the file read may be written.
+  FileLock lock(files_, screen_.clock());
   Line found;
+  concerning(path, [&] {
+    TextLineReader::refuseName(path);
+    found = PathLookup(files_).resolve(path);
+    lock.acquire(found, ErrorPlace::kReaderOpenDropFile);
+  });
+  DropFileTable table(kept_);
   DropFileTable::LoadReport loaded;
   concerning(path, [&] {
     TextLineReader reader(files_);
-    reader.open(path, ErrorPlace::kReaderOpenDropFile);
-    found = reader.path();
+    reader.open(lock.held());
     try {
       loaded = table.load(reader, progress);
     } catch (const RunError&) {
@@ -122,14 +120,13 @@ void RunSequence::convert(const Line& path, Progress& progress) {
   concerning(ruleFile_, [&] { RuleFile(files_, ruleFile_).applyTo(table, progress, observer_); });
   adjust(found, table);
   if (dryRun_) {
-    concerning(path, [&] { TextLineWriter::checkWritable(files_, interrupts_, found); });
+    concerning(path, [&] { TextLineWriter::checkWritable(files_, interrupts_, lock.held()); });
     if (observer_ != nullptr) observer_->writeChecked(table, loaded);
     return;
   }
   concerning(path, [&] {
     // The drop file keeps its old content until the new one is complete.
-    // Written where it was found: a second lookup could land beside it.
-    TextLineWriter writer(files_, interrupts_, found);
+    TextLineWriter writer(files_, interrupts_, lock.held());
     // Doors on Unix read LF line ends; a CR would stay on every field.
     writer.setFormat(options_.formatFor(loaded.format));
     table.save(writer, progress);

@@ -17,6 +17,8 @@ using FileHandle = int;
 struct OpenResult {
   FileHandle handle = -1;
   int error = 0;
+  // openToRewrite: 0 when the handle writes too, else why it only reads.
+  int writeError = 0;
 };
 
 struct IoResult {
@@ -47,6 +49,20 @@ struct FileStatus {
   unsigned group = 0;
   unsigned links = 1;  // hard links to the file
   FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;  // the last change of content or status, in ns
+  int error = 0;
+};
+
+// What a try for the exclusive lock of an open file found.
+enum class LockState {
+  kHeld,         // taken: other processes asking for it are refused
+  kBusy,         // another process holds it
+  kUnavailable,  // the file system keeps no lock of any kind for this file
+};
+
+struct LockResult {
+  LockState state = LockState::kHeld;
   int error = 0;
 };
 
@@ -63,28 +79,39 @@ class FileSystem {
   // Opens an existing file; 53 when it does not exist, 76 when a directory on
   // the way does not, 75 for a directory or no access.
   virtual OpenResult openForReading(const std::string& path) = 0;
-  virtual OpenResult openForWriting(const std::string& path) = 0;
-  // Whether the existing file at `path` may be opened for writing, asked
-  // without opening it: 0, or the refusal openForWriting would give. By
-  // default it is opened for writing and closed again.
-  virtual int mayWrite(const std::string& path) {
-    const OpenResult opened = openForWriting(path);
-    if (opened.error == 0) close(opened.handle);
-    return opened.error;
-  }
-  // Creates a plain file (or opens it when it appeared meanwhile) for writing.
-  virtual OpenResult createFile(const std::string& path) = 0;
+
+  // A directory ("" is the current one) held open: the calls below that take
+  // its handle name their entries in it, wherever its path leads meanwhile.
+  virtual OpenResult openDirectory(const std::string& path) = 0;
+  // Opens the existing plain file `name` in `directory` without following a
+  // symbolic link there, for reading and writing; where it may not be
+  // written, for reading only, with the refusal in writeError. Errors as
+  // for openForReading.
+  virtual OpenResult openToRewrite(FileHandle directory, const std::string& name) = 0;
+  // The entry `name` of `directory` itself, a symbolic link not followed:
+  // whether it still stands for a file held open.
+  virtual FileStatus entryStatus(FileHandle directory, const std::string& name) = 0;
+  // The same open for reading only, for a run that writes nothing.
+  virtual OpenResult openToRead(FileHandle directory, const std::string& name) = 0;
+  // Whether the existing file `name` in `directory` may be opened for
+  // writing, asked without opening it: 0, or the refusal such an open would
+  // give.
+  virtual int mayWrite(FileHandle directory, const std::string& name) = 0;
+  // Creates the plain file `name` in `directory` (or opens it when it
+  // appeared meanwhile) for writing.
+  virtual OpenResult createFile(FileHandle directory, const std::string& name) = 0;
   // Creates a new file that must not exist yet, readable and writable by its
   // owner only.
   virtual OpenResult createExclusive(const std::string& path) = 0;
-  // Creates a file without a name in `directory` ("" is the current one, else
-  // it ends in "/"), readable and writable by its owner only. Nothing sees it
-  // until giveName, and it is gone if the process ends first. Refused where
-  // the file system has no such files.
-  virtual OpenResult createUnnamed(const std::string& directory) = 0;
-  // Gives the unnamed file of `handle` the name `path`, which must not exist
-  // yet (75 when it does).
-  virtual int giveName(FileHandle handle, const std::string& path) = 0;
+  // The same for the entry `name` of `directory`.
+  virtual OpenResult createExclusiveIn(FileHandle directory, const std::string& name) = 0;
+  // Creates a file without a name in `directory`, readable and writable by
+  // its owner only. Nothing sees it until giveName, and it is gone if the
+  // process ends first. Refused where the file system has no such files.
+  virtual OpenResult createUnnamed(FileHandle directory) = 0;
+  // Gives the unnamed file of `handle` the name `name` in `directory`, which
+  // must not exist yet (75 when it does).
+  virtual int giveName(FileHandle handle, FileHandle directory, const std::string& name) = 0;
 
   // Reads up to `size` bytes at `offset`; a count of 0 is the end of the file.
   virtual IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer,
@@ -108,16 +135,14 @@ class FileSystem {
   // Gives the file the permission bits, owner and group of `like`; 75 when
   // the owner or group cannot be given.
   virtual int copyAttributes(FileHandle handle, const FileStatus& like) = 0;
-  // Gives the file the access control list and the extended attributes of
-  // the file at `from`; 75 when the file cannot take them all.
-  virtual int copyAccess(const std::string& from, FileHandle handle) = 0;
+  // Gives the file `to` the access control list and the extended attributes
+  // of the open file `from`; 75 when the file cannot take them all.
+  virtual int copyAccess(FileHandle from, FileHandle to) = 0;
   virtual int close(FileHandle handle) = 0;
-  // Takes the exclusive lock of the open file, which other processes taking
-  // it wait for, and holds it until the handle is closed. Waits at most
-  // `waitLeft` milliseconds while another holds it, and takes the time
-  // waited off `waitLeft`; 70 when that ran out. 0 without a lock where the
-  // file system keeps none.
-  virtual int lock(FileHandle handle, int& waitLeft) = 0;
+  // Tries once for the exclusive lock of the open file, held until the
+  // handle is closed. Where one kind of lock is kept for a file opened only
+  // for reading, it may be a lock that excludes writers only.
+  virtual LockResult tryLock(FileHandle handle) = 0;
   // The status of the open file.
   virtual FileStatus statusOf(FileHandle handle) = 0;
 
@@ -125,12 +150,14 @@ class FileSystem {
   virtual LinkResult readLink(const std::string& path) = 0;
   // The entries of a directory ("" is the current one), without "." and "..".
   virtual int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) = 0;
-  // Replaces `to` by `from` in one step.
-  virtual int rename(const std::string& from, const std::string& to) = 0;
-  // Makes the entries of `directory` (as for createUnnamed) durable, so a
-  // rename in it survives a power loss.
-  virtual int flushDirectory(const std::string& directory) = 0;
+  // Replaces the entry `to` of `directory` by its entry `from` in one step.
+  virtual int rename(FileHandle directory, const std::string& from, const std::string& to) = 0;
+  // Makes the entries of `directory` durable, so a rename in it survives a
+  // power loss. 72 for any failure but a directory this user may not read.
+  virtual int flushDirectory(FileHandle directory) = 0;
   virtual int remove(const std::string& path) = 0;
+  // The same for the entry `name` of `directory`.
+  virtual int removeIn(FileHandle directory, const std::string& name) = 0;
   // Gives the file that `existing` stands for (after following a symbolic
   // link) the further name `name`, which must not exist yet (75 when it
   // does). Refused (75) where the file system keeps one name per file, and

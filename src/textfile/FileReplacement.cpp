@@ -5,67 +5,89 @@
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
+#include "textfile/FileLock.h"
 
 namespace droptune {
 namespace {
 
 constexpr std::size_t kWriteAheadBytes = std::size_t{64} << 10;
 
-constexpr int kMaxLinkDepth = 40;
-
 }  // namespace
-
-std::string FileReplacement::directoryOf(const std::string& path) const {
-  std::size_t cut = path.size();
-  while (cut > 0 && !files_.endsDirectory(path[cut - 1])) --cut;
-  return path.substr(0, cut);
-}
 
 FileReplacement::~FileReplacement() {
   if (active_) abandon();
+  if (ownsHeld_) {
+    if (held_.handle >= 0) files_.close(held_.handle);  // flushed, or put back
+    if (held_.directoryHandle >= 0) files_.close(held_.directoryHandle);
+  }
 }
 
-std::string FileReplacement::followLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    const LinkResult link = files_.readLink(current);
-    raiseIfFailed(link.error, ErrorPlace::kReplaceResolveLink);
-    if (!link.isLink) return current;
-    current = link.target.starts_with('/') ? link.target : directoryOf(current) + link.target;
-  }
-  return current;  // a loop: the open below reports it
-}
-
-void FileReplacement::begin(const std::string& path) {
-  target_ = followLinks(path);
-  if (!refuseUnwritable()) {
-    beginVanished();
-    return;
-  }
+void FileReplacement::begin(const HeldFile& held) {
+  held_ = held;
+  status_ = held.status;
+  refuseUnwritable();
   // A rename would split hard links apart; in place they all see the change.
   if (status_.links > 1 || !beginBeside()) beginInPlace();
 }
 
-void FileReplacement::checkWritable(const std::string& path) {
-  target_ = followLinks(path);
+void FileReplacement::begin(const std::string& path) {
+  if (!holdByName(path)) {
+    beginVanished();
+    return;
+  }
+  begin(held_);
+}
+
+void FileReplacement::checkWritable(const HeldFile& held) {
+  held_ = held;
+  status_ = held.status;
   refuseUnwritable();
 }
 
-// False when the file is gone.
-bool FileReplacement::refuseUnwritable() {
-  // Opening for writing changes nothing yet, and tells a read-only file.
-  const OpenResult probe = files_.openForWriting(target_);
-  if (probe.error == error::kFileNotFound) return false;
-  raiseIfFailed(probe.error, ErrorPlace::kReplaceCheckWritable);
-  files_.close(probe.handle);
-  status_ = files_.status(target_);
+// Finds and opens the file `path` names, a link followed; false when it is
+// gone.
+bool FileReplacement::holdByName(const std::string& path) {
+  const std::string target = FileLock::followLinks(files_, path);
+  std::size_t cut = target.size();
+  while (cut > 0 && !files_.endsDirectory(target[cut - 1])) --cut;
+  held_.directory = target.substr(0, cut);
+  held_.name = target.substr(cut);
+  ownsHeld_ = true;
+  const OpenResult directory = files_.openDirectory(held_.directory);
+  raiseIfFailed(directory.error, ErrorPlace::kReplaceCheckWritable);
+  held_.directoryHandle = directory.handle;
+  if (held_.name.empty()) throw RunError(error::kAccessDenied, ErrorPlace::kReplaceCheckWritable);
+  const OpenResult opened = files_.openToRewrite(held_.directoryHandle, held_.name);
+  if (opened.error == error::kFileNotFound) return false;
+  raiseIfFailed(opened.error, ErrorPlace::kReplaceCheckWritable);
+  held_.handle = opened.handle;
+  held_.writeError = opened.writeError;
+  status_ = files_.statusOf(held_.handle);
   raiseIfFailed(status_.error, ErrorPlace::kReplaceStat);
+  held_.status = status_;
+  return true;
+}
+
+void FileReplacement::refuseUnwritable() {
+  // The open for writing changed nothing yet, and told a read-only file.
+  raiseIfFailed(held_.writeError, ErrorPlace::kReplaceCheckWritable);
   // A file nobody may write is read-only, also to a process that could
   // write it anyway (root), as a read-only file is to everyone on DOS.
   if ((status_.mode & 0222) == 0) {
     throw RunError(error::kAccessDenied, ErrorPlace::kReplaceReadOnly);
   }
-  return true;
+}
+
+// The name must still stand for the file that was read: one put in its
+// place meanwhile (a link to another file, say) is not written over.
+void FileReplacement::requireSameFile() {
+  const FileStatus named = files_.entryStatus(held_.directoryHandle, held_.name);
+  if (named.error != 0 && named.error != error::kFileNotFound) {
+    throw RunError(named.error, ErrorPlace::kReplaceNameChanged);
+  }
+  if (named.error != 0 || named.identity != status_.identity) {
+    throw RunError(error::kWriteProtected, ErrorPlace::kReplaceNameChanged);
+  }
 }
 
 // A sibling file that will take the original's place, unnamed where the
@@ -75,7 +97,7 @@ bool FileReplacement::refuseUnwritable() {
 // have the original's owner (sticky directories, another owner), access
 // control list or extended attributes.
 bool FileReplacement::beginBeside() {
-  const OpenResult unnamed = files_.createUnnamed(directoryOf(target_));
+  const OpenResult unnamed = files_.createUnnamed(held_.directoryHandle);
   if (unnamed.error == 0) {
     handle_ = unnamed.handle;
     unnamed_ = true;
@@ -85,7 +107,7 @@ bool FileReplacement::beginBeside() {
   active_ = true;
   const int copied = files_.copyAttributes(handle_, status_);
   if (copied != error::kAccessDenied) raiseIfFailed(copied, ErrorPlace::kReplaceSetMode);
-  const int access = copied == 0 ? files_.copyAccess(target_, handle_) : copied;
+  const int access = copied == 0 ? files_.copyAccess(held_.handle, handle_) : copied;
   if (access == error::kAccessDenied) {
     abandon();
     temporary_.clear();
@@ -97,9 +119,9 @@ bool FileReplacement::beginBeside() {
 
 // A temporary file with a name from the start, where unnamed ones cannot be.
 bool FileReplacement::beginNamed() {
-  temporary_ = directoryOf(target_) + ".droptune-" + files_.uniqueSuffix();
-  interrupts_.watchTemporary(temporary_);
-  const OpenResult temp = files_.createExclusive(temporary_);
+  temporary_ = ".droptune-" + files_.uniqueSuffix();
+  interrupts_.watchTemporary(held_.directory + temporary_);
+  const OpenResult temp = files_.createExclusiveIn(held_.directoryHandle, temporary_);
   if (temp.error != 0) {
     interrupts_.watchTemporary("");
     temporary_.clear();
@@ -116,39 +138,32 @@ bool FileReplacement::beginNamed() {
 // here, the interrupts would wait for the whole run, a stopped terminal's
 // with it.
 void FileReplacement::beginVanished() {
-  const OpenResult created = files_.createFile(target_);
+  const OpenResult created = files_.createFile(held_.directoryHandle, held_.name);
   raiseIfFailed(created.error, ErrorPlace::kReplaceCreateVanished);
-  interrupts_.watchTemporary(target_);
+  interrupts_.watchTemporary(held_.path());
   handle_ = created.handle;
   inPlace_ = true;
   created_ = true;
   active_ = true;
 }
 
+// Written through the handle held, which the file was read through.
 void FileReplacement::beginInPlace() {
   keepOriginal();
-  const OpenResult opened = files_.openForWriting(target_);
-  raiseIfFailed(opened.error, ErrorPlace::kReplaceInPlaceOpen);
-  handle_ = opened.handle;
+  handle_ = held_.handle;
   inPlace_ = true;
   active_ = true;
 }
 
 void FileReplacement::keepOriginal() {
-  const OpenResult opened = files_.openForReading(target_);
-  raiseIfFailed(opened.error, ErrorPlace::kReplaceKeepOriginal);
   std::array<char, 65536> buffer{};
   for (;;) {
     const IoResult read =
-        files_.readAt(opened.handle, original_.size(), buffer.data(), buffer.size());
-    if (read.error != 0) {
-      files_.close(opened.handle);
-      throw RunError(read.error, ErrorPlace::kReplaceKeepOriginalRead);
-    }
+        files_.readAt(held_.handle, original_.size(), buffer.data(), buffer.size());
+    raiseIfFailed(read.error, ErrorPlace::kReplaceKeepOriginalRead);
     if (read.count == 0) break;
     original_.append(buffer.data(), read.count);
   }
-  files_.close(opened.handle);
 }
 
 void FileReplacement::add(std::string_view bytes) {
@@ -187,11 +202,17 @@ void FileReplacement::commit() {
     holdInterrupts();
     nameTheNewFile();
   }
-  const int closed = files_.close(handle_);
-  handle_ = -1;
-  raiseIfFailed(closed, ErrorPlace::kReplaceClose);
+  // A file rewritten in place keeps the handle it was read and locked
+  // through; its holder closes it.
+  if (handle_ != held_.handle) {
+    const int closed = files_.close(handle_);
+    handle_ = -1;
+    raiseIfFailed(closed, ErrorPlace::kReplaceClose);
+  }
   if (!inPlace_) {
-    raiseIfFailed(files_.rename(temporary_, target_), ErrorPlace::kReplaceRename);
+    requireSameFile();
+    raiseIfFailed(files_.rename(held_.directoryHandle, temporary_, held_.name),
+                  ErrorPlace::kReplaceRename);
     interrupts_.watchTemporary("");
   }
   if (created_) interrupts_.watchTemporary("");  // whole now: it stays
@@ -199,7 +220,7 @@ void FileReplacement::commit() {
   allowInterrupts();  // an interrupt held back acts here
   // The new file is in place; a power loss must not bring the old one back.
   if (!inPlace_ || created_) {
-    raiseIfFailed(files_.flushDirectory(directoryOf(target_)), ErrorPlace::kReplaceFlushDirectory);
+    raiseIfFailed(files_.flushDirectory(held_.directoryHandle), ErrorPlace::kReplaceFlushDirectory);
   }
 }
 
@@ -210,6 +231,7 @@ void FileReplacement::commit() {
 void FileReplacement::rewriteInPlace() {
   const std::uint64_t needed = std::max(original_.size(), content_.size());
   if (needed > files_.sizeLimit()) throw RunError(error::kDiskFull, ErrorPlace::kReplaceSizeLimit);
+  if (!created_) requireSameFile();
   raiseIfFailed(files_.reserve(handle_, needed), ErrorPlace::kReplaceReserve);
   holdInterrupts();
   touched_ = !created_;
@@ -228,9 +250,9 @@ void FileReplacement::rewriteInPlace() {
 // The unnamed new file gets its temporary name only now, just before the
 // rename, so an interrupt can only find it in that moment.
 void FileReplacement::nameTheNewFile() {
-  const std::string name = directoryOf(target_) + ".droptune-" + files_.uniqueSuffix();
-  interrupts_.watchTemporary(name);
-  const int named = files_.giveName(handle_, name);
+  const std::string name = ".droptune-" + files_.uniqueSuffix();
+  interrupts_.watchTemporary(held_.directory + name);
+  const int named = files_.giveName(handle_, held_.directoryHandle, name);
   if (named != 0) interrupts_.watchTemporary("");
   raiseIfFailed(named, ErrorPlace::kReplaceName);
   temporary_ = name;
@@ -258,7 +280,7 @@ void FileReplacement::abandon() noexcept {
     unnamed_ = false;
   } else if (!inPlace_ || created_) {
     closeHandle();
-    files_.remove(created_ ? target_ : temporary_);
+    files_.removeIn(held_.directoryHandle, created_ ? held_.name : temporary_);
     interrupts_.watchTemporary("");
   } else if (touched_) {
     putOriginalBack();
@@ -269,16 +291,12 @@ void FileReplacement::abandon() noexcept {
 }
 
 void FileReplacement::closeHandle() noexcept {
-  if (handle_ >= 0) files_.close(handle_);
+  if (handle_ >= 0 && handle_ != held_.handle) files_.close(handle_);
   handle_ = -1;
 }
 
 void FileReplacement::putOriginalBack() noexcept {
-  if (handle_ < 0) {
-    const OpenResult reopened = files_.openForWriting(target_);
-    if (reopened.error != 0) return;
-    handle_ = reopened.handle;
-  }
+  if (handle_ < 0) return;
   std::string_view rest(original_);
   while (!rest.empty()) {
     const IoResult written = files_.writeAt(handle_, original_.size() - rest.size(), rest);

@@ -3,19 +3,21 @@
 // half-written. The new content goes to a sibling file with the original's
 // permissions, owner, access control list and extended attributes, unnamed
 // until commit has made it durable, named and renamed over the original in
-// one step, and then the directory durable too; a symbolic link stays a link and its target is
-// replaced. Where that cannot be done (the directory refuses new files, the
-// owner cannot be kept, the file has further hard links), the file is
-// rewritten in place and its original bytes, kept in memory, are put back
-// unless commit is reached.
-// Destroying an uncommitted replacement leaves the original as it was, and
-// an interrupt cannot leave a temporary file behind or the file half-written.
+// one step, and then the directory durable too; a symbolic link stays a link
+// and its target is replaced. Every step names the file in its directory as
+// held open since the file was found, and the name must still stand for the
+// file held just before it is replaced or first written over. Where that cannot be done (the
+// directory refuses new files, the owner cannot be kept, the file has further hard links), the file
+// is rewritten in place and its original bytes, kept in memory, are put back unless commit is
+// reached. Destroying an uncommitted replacement leaves the original as it was, and an interrupt
+// cannot leave a temporary file behind or the file half-written.
 #include <cstdint>
 #include <string>
 
 #include "base/ErrorPlace.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
+#include "textfile/HeldFile.h"
 
 namespace droptune {
 
@@ -27,12 +29,16 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Raises the file system's refusal (75 for a read-only file) before
-  // anything is changed.
+  // Replaces the file `held` holds (found, locked and read by the run),
+  // whose handles stay the holder's. Raises the file system's refusal (75
+  // for a read-only file) before anything is changed.
+  void begin(const HeldFile& held);
+  // The same for the file `path` names now, held by the replacement itself;
+  // a file that does not exist is created.
   void begin(const std::string& path);
   // Raises what begin would raise before it changes anything, and changes
   // nothing: for a look at what a run would meet.
-  void checkWritable(const std::string& path);
+  void checkWritable(const HeldFile& held);
   // Adds to the new content. Nothing of it reaches the file before commit:
   // the file shows no change until the whole content is there anyway. Only
   // a new file beside the original, which nobody sees before commit, takes
@@ -40,14 +46,15 @@ class FileReplacement {
   // twice; a failure there is reported by commit as one write would have.
   void add(std::string_view bytes);
   // Writes the new content in one request and puts it in the original's
-  // place. Raises on failure (61 when the disk takes fewer bytes), and the
-  // original then stays.
+  // place. Raises on failure (61 when the disk takes fewer bytes; 70 when
+  // the name no longer stands for the file held), and the original then
+  // stays.
   void commit();
 
  private:
-  std::string directoryOf(const std::string& path) const;
-  std::string followLinks(const std::string& path);
-  bool refuseUnwritable();
+  bool holdByName(const std::string& path);
+  void refuseUnwritable();
+  void requireSameFile();
   bool beginBeside();
   bool beginNamed();
   void nameTheNewFile();
@@ -64,8 +71,9 @@ class FileReplacement {
 
   FileSystem& files_;
   Interrupts& interrupts_;
-  std::string target_;
-  std::string temporary_;
+  HeldFile held_;          // the file replaced
+  bool ownsHeld_ = false;  // its handles are this replacement's to close
+  std::string temporary_;  // the new file's name in held_'s directory
   std::string original_;
   std::string content_;  // not yet written
   std::uint64_t writtenAhead_ = 0;

@@ -37,15 +37,32 @@ TextLineReader::TextLineReader(FileSystem& files) : files_(files) {}
 
 TextLineReader::~TextLineReader() { close(); }
 
-void TextLineReader::open(const Line& name, ErrorPlace place) {
+void TextLineReader::refuseName(const Line& name) {
   if (FileName::isBad(name)) throw RunError(error::kBadFileName, ErrorPlace::kReaderOpenName);
   if (FileName::selectsConsole(name)) {
     throw RunError(error::kBadFileMode, ErrorPlace::kReaderOpenConsole);
   }
+}
+
+void TextLineReader::open(const Line& name, ErrorPlace place) {
+  refuseName(name);
+  close();
   path_ = PathLookup(files_).resolve(name);
   const OpenResult opened = files_.openForReading(path_);
   raiseIfFailed(opened.error, place);
-  handle_ = opened.handle;
+  ownsHandle_ = true;
+  start(opened.handle);
+}
+
+void TextLineReader::open(const HeldFile& held) {
+  close();
+  path_ = held.path();
+  ownsHandle_ = false;
+  start(held.handle);
+}
+
+void TextLineReader::start(FileHandle handle) {
+  handle_ = handle;
   blockOffset_ = 0;
   blockLength_ = 0;
   nextIndex_ = 0;
@@ -63,7 +80,8 @@ void TextLineReader::open(const Line& name, ErrorPlace place) {
 
 void TextLineReader::close() {
   if (handle_ < 0) return;
-  files_.close(handle_);  // nothing was written, so a failing close loses nothing
+  // Nothing was written, so a failing close loses nothing.
+  if (ownsHandle_) files_.close(handle_);
   handle_ = -1;
 }
 

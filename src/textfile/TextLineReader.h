@@ -12,6 +12,7 @@
 #include "base/ErrorPlace.h"
 #include "base/Line.h"
 #include "platform/FileSystem.h"
+#include "textfile/HeldFile.h"
 #include "textfile/TextFormat.h"
 
 namespace droptune {
@@ -29,6 +30,11 @@ class TextLineReader {
   // name or one holding "*" or "?", 54 for the console device, 53 when the
   // file does not exist, or the file system's refusal, at `place`.
   void open(const Line& name, ErrorPlace place = ErrorPlace::kReaderOpen);
+  // Reads the file `held` holds open from its start; the handle stays the
+  // holder's. Raises the first block's refusal.
+  void open(const HeldFile& held);
+  // Raises what open raises for the name itself, before any lookup.
+  static void refuseName(const Line& name);
   // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
   bool atEnd() {
     // The usual case without a call: the next byte waits in the block.
@@ -99,9 +105,11 @@ class TextLineReader {
   Line readFirstLine();
   bool findsCrAhead();
   void requireOpen(ErrorPlace place) const;
+  void start(FileHandle handle);
 
   FileSystem& files_;
   FileHandle handle_ = -1;
+  bool ownsHandle_ = false;
   std::string path_;
   std::array<char, kBlockSize> block_{};
   std::uint16_t blockLength_ = 0;

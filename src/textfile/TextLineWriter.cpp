@@ -17,9 +17,15 @@ TextLineWriter::TextLineWriter(FileSystem& files, Interrupts& interrupts, const 
   replacement_ = std::move(replacement);
 }
 
-void TextLineWriter::checkWritable(FileSystem& files, Interrupts& interrupts, const Line& name) {
-  if (FileName::isBad(name)) throw RunError(error::kBadFileName, ErrorPlace::kWriterReplaceName);
-  FileReplacement(files, interrupts).checkWritable(PathLookup(files).resolve(name));
+TextLineWriter::TextLineWriter(FileSystem& files, Interrupts& interrupts, const HeldFile& held) {
+  auto replacement = std::make_unique<FileReplacement>(files, interrupts);
+  replacement->begin(held);
+  replacement_ = std::move(replacement);
+}
+
+void TextLineWriter::checkWritable(FileSystem& files, Interrupts& interrupts,
+                                   const HeldFile& held) {
+  FileReplacement(files, interrupts).checkWritable(held);
 }
 
 // An uncommitted replacement leaves the original as it was.

@@ -10,6 +10,7 @@
 #include "platform/ByteSink.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
+#include "textfile/HeldFile.h"
 #include "textfile/TextFormat.h"
 
 namespace droptune {
@@ -25,9 +26,12 @@ class TextLineWriter {
   // puts it in the original's place. Raises 64 for an empty name or one
   // holding "*" or "?", 75 at once when the file cannot be written.
   TextLineWriter(FileSystem& files, Interrupts& interrupts, const Line& name);
+  // A writer whose text replaces the file `held` holds (found, locked and
+  // read by the run), as above.
+  TextLineWriter(FileSystem& files, Interrupts& interrupts, const HeldFile& held);
   // Raises what that constructor raises before it changes anything, and
   // changes nothing: for a run that stops before the write.
-  static void checkWritable(FileSystem& files, Interrupts& interrupts, const Line& name);
+  static void checkWritable(FileSystem& files, Interrupts& interrupts, const HeldFile& held);
   ~TextLineWriter();
   TextLineWriter(const TextLineWriter&) = delete;
   TextLineWriter& operator=(const TextLineWriter&) = delete;

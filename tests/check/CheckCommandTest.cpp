@@ -93,9 +93,10 @@ TEST(CheckCommandTest, GivesDroptunesStatusAndOpensNothingForWriting) {
               std::string::npos)
         << checked.report;
     for (const testing::Call& call : checked.calls) {
-      EXPECT_TRUE(call.op == Op::kOpenForReading || call.op == Op::kReadAt ||
-                  call.op == Op::kClose || call.op == Op::kLock || call.op == Op::kStatus ||
-                  call.op == Op::kStatusOf || call.op == Op::kReadLink ||
+      EXPECT_TRUE(call.op == Op::kOpenForReading || call.op == Op::kOpenDirectory ||
+                  call.op == Op::kOpenToRead || call.op == Op::kReadAt || call.op == Op::kClose ||
+                  call.op == Op::kTryLock || call.op == Op::kStatus || call.op == Op::kStatusOf ||
+                  call.op == Op::kEntryStatus || call.op == Op::kReadLink ||
                   call.op == Op::kListDirectory || call.op == Op::kMayWrite)
           << opName(call.op) << " " << call.path;
     }

@@ -36,7 +36,8 @@ TEST_F(RunSequenceTest, RewritesTheDropFileAndEndsWithDone) {
   EXPECT_TRUE(run.display.cursorVisible());
   EXPECT_EQ(run.console.bytes().size(), 2187u);
   EXPECT_EQ(run.errors.bytes(), "");
-  EXPECT_LE(run.files.maxOpenAtOnce(), 2);  // the drop file's lock and one more
+  // The drop file and its directory, held by the lock, and one more.
+  EXPECT_LE(run.files.maxOpenAtOnce(), 3);
   EXPECT_EQ(run.files.openCount(), 0);
 }
 
@@ -65,8 +66,8 @@ TEST_F(RunSequenceTest, MissingDropFileShowsTheMessageAndEndsWith53) {
     EXPECT_EQ(fresh.run(c.tail), error::kFileNotFound);
     EXPECT_EQ(fresh.display.rowText(19).substr(4, 23), "Can't find DOOR.SYS in ");
     EXPECT_EQ(fresh.errors.bytes(), "");
-    for (const Op op : {Op::kOpenForReading, Op::kOpenForWriting, Op::kCreateFile,
-                        Op::kCreateExclusive, Op::kCreateUnnamed}) {
+    for (const Op op : {Op::kOpenForReading, Op::kOpenDirectory, Op::kOpenToRewrite,
+                        Op::kCreateFile, Op::kCreateExclusive, Op::kCreateUnnamed}) {
       EXPECT_EQ(fresh.files.count(op), 0) << opName(op);
     }
   }
@@ -148,17 +149,15 @@ TEST_F(RunSequenceTest, EachKindOfFailureSaysWhatFailed) {
        [](MemoryFileSystem& files) { files.shortWrite(1, 0); },
        "node1/door.sys: the disk is full (or a quota or file size limit was reached)"},
       {"drop file gone before the open", gap, "", tail,
-       [](MemoryFileSystem& files) {  // the first open is the drop file's
-         files.failNth(Op::kOpenForReading, 1, error::kFileNotFound);
-       },
+       [](MemoryFileSystem& files) { files.failNth(Op::kOpenToRewrite, 1, error::kFileNotFound); },
        "node1/door.sys: no such file"},
       {"input/output error reading the rules", gap, "", tail,
-       [](MemoryFileSystem& files) {  // after the drop file's lock and reader
-         files.failNth(Op::kOpenForReading, 3, error::kMediaError);
+       [](MemoryFileSystem& files) {  // the drop file is held open by other means
+         files.failNth(Op::kOpenForReading, 1, error::kMediaError);
        },
        "DOORSYS.CFG: an input/output error on the device"},
-      {"directory gone before the write", gap, "", tail,
-       [](MemoryFileSystem& files) { files.failNth(Op::kOpenForWriting, 1, error::kPathNotFound); },
+      {"directory gone before the open", gap, "", tail,
+       [](MemoryFileSystem& files) { files.failNth(Op::kOpenDirectory, 1, error::kPathNotFound); },
        "node1/door.sys: a directory on the path does not exist"},
       // clang-format on
   };
@@ -317,10 +316,102 @@ TEST_F(RunSequenceTest, ARunWaitsForTheLockOfTheDropFile) {
       EXPECT_EQ(waiting.run(), 0) << waiting.errors.bytes();
       EXPECT_EQ(waiting.files.contents("DOOR.SYS"), rewrittenWithoutRules(other));
       // The lock of the replaced file guards nothing: the new one is locked.
-      EXPECT_EQ(waiting.files.count(Op::kLock), 2);
+      EXPECT_EQ(waiting.files.count(Op::kOpenToRewrite), 2);
     }
     EXPECT_EQ(waiting.files.openCount(), 0);
   }
+}
+
+// Every read of the drop file and every change of it happens while the run
+// holds its lock, in both ways of writing it.
+TEST_F(RunSequenceTest, TheLockIsHeldFromTheFirstReadToTheLastWrite) {
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "beside");
+    InMemoryRun fresh;
+    fresh.files.addFile("DOOR.SYS", drop);
+    fresh.files.addFile("DOORSYS.CFG", "");
+    if (inPlace) fresh.files.setReadOnlyDirectory("");
+    std::vector<std::string> unlocked;
+    int guarded = 0;
+    fresh.files.onCall([&](const Call& call) {
+      if (call.op != Op::kReadAt && call.op != Op::kWriteAt && call.op != Op::kSetLength &&
+          call.op != Op::kRename) {
+        return;
+      }
+      ++guarded;
+      if (!fresh.files.lockHeld("DOOR.SYS")) unlocked.emplace_back(opName(call.op));
+    });
+    EXPECT_EQ(fresh.run(), 0) << fresh.errors.bytes();
+    EXPECT_EQ(fresh.files.contents("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+    EXPECT_GT(guarded, 2);
+    EXPECT_EQ(unlocked, std::vector<std::string>{});
+    EXPECT_FALSE(fresh.files.lockHeld("DOOR.SYS")) << "let go at the end";
+  }
+}
+
+// Another process puts a link to a file the run must not write (or a file of
+// its own) in the drop file's place after the run read it, at a chosen call:
+// the run ends with 70, and neither that file nor the one read is written.
+TEST_F(RunSequenceTest, ANameGivenToAnotherFileAfterTheReadIsNotWritten) {
+  const std::string secret = "root only\r\n";
+  struct Case {
+    const char* what;
+    Op at;  // the name changes just before the nth call of this operation
+    int nth;
+    bool inPlace;
+    bool byLink;
+  } cases[] = {
+      {"link, at the rule file's open", Op::kOpenForReading, 1, false, true},
+      {"link, as the new file is made", Op::kCreateUnnamed, 1, false, true},
+      {"link, as the new file is named", Op::kGiveName, 1, false, true},
+      // The lock looked first; the last look comes just before the rename.
+      {"link, at the last look", Op::kEntryStatus, 2, false, true},
+      {"file renamed over, as the new file is named", Op::kGiveName, 1, false, false},
+      {"link, in place, at the rule file's open", Op::kOpenForReading, 1, true, true},
+      {"link, in place, at the last look", Op::kEntryStatus, 2, true, true},
+      {"file renamed over, in place", Op::kEntryStatus, 2, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InMemoryRun fresh;
+    fresh.display.setAttached(false);
+    fresh.files.addDirectory("node");
+    fresh.files.addFile("node/DOOR.SYS", drop);
+    fresh.files.addFile("SECRET", secret, 0600);
+    fresh.files.addFile("DOORSYS.CFG", "1\r\n*\r\nOWNED\r\n");
+    if (c.inPlace) fresh.files.setReadOnlyDirectory("node");
+    bool swapped = false;
+    int seen = 0;
+    fresh.files.onCall([&](const Call& call) {
+      if (swapped || call.op != c.at || ++seen < c.nth) return;
+      swapped = true;
+      if (c.byLink) {
+        fresh.files.addLink("node/DOOR.SYS", "../SECRET");
+      } else {
+        fresh.files.replace("node/DOOR.SYS", "PUT THERE\r\n");
+      }
+    });
+    EXPECT_EQ(fresh.run("node/DOOR.SYS"), error::kWriteProtected) << fresh.errors.bytes();
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(fresh.errors.bytes().starts_with("Error 70 at pgm-ctr: 105\n"))
+        << fresh.errors.bytes();
+    EXPECT_EQ(fresh.files.contents("SECRET"), secret);
+    if (!c.byLink) {
+      EXPECT_EQ(fresh.files.contents("node/DOOR.SYS"), "PUT THERE\r\n");
+    }
+    EXPECT_EQ(fresh.files.openCount(), 0);
+    EXPECT_EQ(fresh.files.files(),
+              (std::vector<std::string>{"DOORSYS.CFG", "SECRET", "node/DOOR.SYS"}))
+        << "nothing left beside";
+  }
+}
+
+// Where the file system keeps no locks the run goes on without one.
+TEST_F(RunSequenceTest, WithoutLocksTheRunGoesOn) {
+  node();
+  run.files.withoutLocks();
+  EXPECT_EQ(run.run(), 0);
+  EXPECT_EQ(run.files.contents("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
 }
 
 TEST_F(RunSequenceTest, ATailTheHostCouldNotGiveInCp437IsRefusedBeforeAnyLookup) {

@@ -24,7 +24,7 @@ using namespace droptune::testing;
 // map onto the program's numbers.
 std::vector<int> refusalsOf(Op op) {
   using namespace droptune::error;
-  if (op == Op::kOpenForReading || op == Op::kOpenForWriting) {
+  if (op == Op::kOpenForReading || op == Op::kOpenToRewrite || op == Op::kOpenDirectory) {
     return {kFileNotFound,      kPathNotFound,   kAccessDenied, kTooManyFiles, kOutOfMemory,
             kDeviceUnavailable, kWriteProtected, kDiskNotReady, kMediaError,   kDeviceIo};
   }
@@ -45,22 +45,23 @@ std::vector<int> refusalsOf(Op op) {
     return {kAccessDenied, kWriteProtected, kPathNotFound, kDiskFull, kMediaError};
   }
   if (op == Op::kFlushDirectory) return {kMediaError, kDiskNotReady, kBadHandle};
-  if (op == Op::kLock) return {kWriteProtected, kBadHandle, kOutOfMemory};
+  if (op == Op::kTryLock) return {kWriteProtected, kBadHandle, kOutOfMemory};
   if (op == Op::kStatusOf) return {kBadHandle, kMediaError};
   if (op == Op::kRename)
     return {kAccessDenied, kWriteProtected, kAcrossDevices, kDiskFull, kMediaError};
   if (op == Op::kRemove) return {kAccessDenied, kWriteProtected, kMediaError};
-  // status, readLink, listDirectory
+  // status, entryStatus, readLink, listDirectory
   return {kFileNotFound, kPathNotFound, kAccessDenied, kMediaError, kDiskNotReady};
 }
 
 // A fault the run may get over without a report: a failing lookup falls back
 // to the name as spelled, a failing close of a file that was only read loses
-// nothing, a file gone since it was read is written as new, and a directory
-// refusing the temporary file is rewritten in place.
+// nothing, a name found gone after the lock is looked up again (and found
+// gone before the write, it ends the run with 70), and a directory refusing
+// the temporary file is rewritten in place.
 bool mayBeGotOver(Op op, int error) {
   if (op == Op::kStatus || op == Op::kListDirectory || op == Op::kClose) return true;
-  if (op == Op::kOpenForWriting) return error == error::kFileNotFound;
+  if (op == Op::kEntryStatus) return error == error::kFileNotFound;
   // An owner, access list or attribute that a new file cannot have:
   // rewritten in place instead.
   if (op == Op::kCopyAttributes || op == Op::kCopyAccess) return error == error::kAccessDenied;
@@ -136,7 +137,10 @@ Probe probe(const Scenario& scenario) {
   EXPECT_EQ(run.run(scenario.tail), 0) << run.errors.bytes();
   Probe result{run.files.history(), run.files.files(), run.files.contents(scenario.dropPath), 0};
   for (std::size_t i = 0; i < result.calls.size() && result.firstOpen == 0; ++i) {
-    if (result.calls[i].op == Op::kOpenForReading) result.firstOpen = static_cast<int>(i) + 1;
+    const Op op = result.calls[i].op;
+    if (op == Op::kOpenDirectory || op == Op::kOpenForReading) {
+      result.firstOpen = static_cast<int>(i) + 1;
+    }
   }
   EXPECT_NE(result.rewritten, kDrop);
   return result;
@@ -173,7 +177,8 @@ void expectOneCleanEnd(const Scenario& scenario, const Probe& clean, const Fault
   const std::string& said = run.errors.bytes();
   const std::string now = run.files.contents(scenario.dropPath);
   EXPECT_EQ(run.files.openCount(), 0);
-  EXPECT_LE(run.files.maxOpenAtOnce(), 2);  // the drop file's lock and one more
+  // The drop file and its directory, held by the lock, and one more.
+  EXPECT_LE(run.files.maxOpenAtOnce(), 3);
   EXPECT_EQ(run.files.files(), clean.names);
   const bool gotOver = !fault.shortWrite && mayBeGotOver(fault.kind, fault.error);
   if (status == 0) {

@@ -32,6 +32,8 @@ const std::string kMissing = "Can't find DOOR.SYS in this Directory... Terminati
 const std::string kCannotRead = "permission denied, or not a plain file";
 const std::string kCannotWrite = "permission denied: the file or its directory cannot be written";
 const std::string kNoDirectory = "a directory on the path does not exist";
+const std::string kNameChanged =
+    "the name was given to another file (or removed) while droptune ran; nothing was written";
 
 void collect(const fs::path& directory, const std::string& prefix,
              std::vector<std::string>& names) {
@@ -260,28 +262,32 @@ TEST(RealFaultTest, GoneOrChangedBetweenTheCheckAndTheOpen) {
     std::string err;
     Names after;
   } cases[] = {
-      {"directory removed before the drop file is read", "node/DOOR.SYS",
+      // The directory is opened by its path, the drop file in it by its name.
+      {"directory removed before the drop file is read", "node/",
        [](const TempDirectory& d) { fs::remove_all(d.file("node")); }, 76,
        reportText(76, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: " + kNoDirectory),
        Names{"DOORSYS.CFG"}},
-      {"drop file removed before it is read", "node/DOOR.SYS",
+      {"drop file removed before it is read", "DOOR.SYS",
        [](const TempDirectory& d) { fs::remove(d.file("node/DOOR.SYS")); }, 53,
        reportText(53, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: no such file"),
        Names{"DOORSYS.CFG", "node"}},
-      {"drop file turned into a directory before it is read", "node/DOOR.SYS",
+      {"drop file turned into a directory before it is read", "DOOR.SYS",
        [](const TempDirectory& d) {
          fs::remove(d.file("node/DOOR.SYS"));
          fs::create_directory(d.file("node/DOOR.SYS"));
        },
        75, reportText(75, ErrorPlace::kReaderOpenDropFile, "node/DOOR.SYS: " + kCannotRead),
        Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
+      // The directory held open is gone: no new file can be made in it.
       {"directory removed before the drop file is written", "DOORSYS.CFG",
        [](const TempDirectory& d) { fs::remove_all(d.file("node")); }, 76,
-       reportText(76, ErrorPlace::kReplaceCheckWritable, "node/DOOR.SYS: " + kNoDirectory),
+       reportText(76, ErrorPlace::kReplaceCreateTemp, "node/DOOR.SYS: " + kNoDirectory),
        Names{"DOORSYS.CFG"}},
-      {"drop file removed before it is written: written as new", "DOORSYS.CFG",
-       [](const TempDirectory& d) { fs::remove(d.file("node/DOOR.SYS")); }, 0, "",
-       Names{"DOORSYS.CFG", "node", "node/DOOR.SYS"}},
+      // The name no longer stands for the file read: nothing is written.
+      {"drop file removed before it is written", "DOORSYS.CFG",
+       [](const TempDirectory& d) { fs::remove(d.file("node/DOOR.SYS")); }, 70,
+       reportText(70, ErrorPlace::kReplaceNameChanged, "node/DOOR.SYS: " + kNameChanged),
+       Names{"DOORSYS.CFG", "node"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,6 +314,48 @@ TEST(RealFaultTest, GoneOrChangedBetweenTheCheckAndTheOpen) {
     if (c.status == 0) {
       EXPECT_EQ(root.read("node/DOOR.SYS"), rewrittenWithoutRules(gapLines()));
     }
+  }
+}
+
+// Once the drop file is read, another user puts a link to a file of
+// someone else's in its place (as a BBS user could in a node folder they may
+// write): the run ends with 70 and writes neither, in both ways of writing.
+TEST(RealFaultTest, ALinkPutInPlaceOfTheDropFileAfterTheReadIsNotWrittenThrough) {
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place (a hard link beside)" : "a new file beside");
+    TempDirectory root;
+    ASSERT_EQ(::mkdir(root.file("node").c_str(), 0755), 0);
+    root.write("node/DOOR.SYS", joinLines(gapLines()));
+    if (inPlace) ::link(root.file("node/DOOR.SYS").c_str(), root.file("node/LINK.SYS").c_str());
+    root.write("SECRET", "not for the BBS\n");
+    root.write("DOORSYS.CFG", "1\r\n*\r\nOWNED\r\n");
+    ChildProcess child({.directory = root.path(), .arguments = {"node/DOOR.SYS"}, .traced = true});
+    bool swapped = false;
+    ChildResult result;
+    try {
+      result = child.traceOpens([&](const std::string& path) {
+        if (swapped || path != "DOORSYS.CFG") return;
+        swapped = true;
+        fs::remove(root.file("node/DOOR.SYS"));
+        fs::create_symlink("../SECRET", root.file("node/DOOR.SYS"));
+      });
+    } catch (const std::runtime_error& e) {
+      GTEST_SKIP() << e.what();
+    }
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(result.exitStatus, 70);
+    EXPECT_EQ(result.err,
+              reportText(70, ErrorPlace::kReplaceNameChanged, "node/DOOR.SYS: " + kNameChanged));
+    EXPECT_EQ(root.read("SECRET"), "not for the BBS\n");
+    EXPECT_TRUE(fs::is_symlink(root.file("node/DOOR.SYS")));
+    if (inPlace) {
+      EXPECT_EQ(root.read("node/LINK.SYS"), joinLines(gapLines()));
+    }
+    EXPECT_EQ(tree(root.path()),
+              inPlace
+                  ? (std::vector<std::string>{"DOORSYS.CFG", "SECRET", "node", "node/DOOR.SYS",
+                                              "node/LINK.SYS"})
+                  : (std::vector<std::string>{"DOORSYS.CFG", "SECRET", "node", "node/DOOR.SYS"}));
   }
 }
 

@@ -26,11 +26,12 @@ std::string nameOf(const std::string& path) {
 
 std::string_view opName(Op op) {
   static constexpr std::string_view kNames[] = {
-      "openForReading", "openForWriting", "createFile",     "createExclusive", "createUnnamed",
-      "giveName",       "readAt",         "write",          "writeAt",         "setLength",
-      "reserve",        "flush",          "copyAttributes", "copyAccess",      "close",
-      "lock",           "statusOf",       "status",         "readLink",        "listDirectory",
-      "rename",         "flushDirectory", "remove",         "mayWrite",
+      "openForReading",  "openDirectory", "openToRewrite", "entryStatus",    "createFile",
+      "createExclusive", "createUnnamed", "giveName",      "readAt",         "write",
+      "writeAt",         "setLength",     "reserve",       "flush",          "copyAttributes",
+      "copyAccess",      "close",         "tryLock",       "statusOf",       "status",
+      "readLink",        "listDirectory", "rename",        "flushDirectory", "remove",
+      "mayWrite",        "openToRead",
   };
   return kNames[static_cast<int>(op)];
 }
@@ -109,6 +110,7 @@ std::vector<std::string> MemoryFileSystem::files() const {
 }
 
 std::optional<int> MemoryFileSystem::begin(Op op, const std::string& path, const std::string& to) {
+  if (onCall_) onCall_({op, path, to});
   history_.push_back({op, path, to});
   const int nth = ++counts_[op];
   if (const auto found = callFailures_.find(callCount()); found != callFailures_.end()) {
@@ -143,10 +145,11 @@ bool MemoryFileSystem::directoryWritable(const std::string& path) const {
   return readOnlyDirectories_.count(parentOf(path)) == 0;
 }
 
-OpenResult MemoryFileSystem::openHandle(const std::string& path, bool writable) {
+OpenResult MemoryFileSystem::openHandle(const std::string& path, bool writable, bool readable) {
   const FileHandle handle = nextHandle_++;
-  open_[handle] = {path, writable, 0};
-  open_[handle].id = files_[path].id;
+  open_[handle] = {path, writable, readable || !writable};
+  if (const auto found = files_.find(path); found != files_.end())
+    open_[handle].id = found->second.id;
   maxOpen_ = std::max(maxOpen_, openCount());
   return {handle, 0};
 }
@@ -164,28 +167,91 @@ OpenResult MemoryFileSystem::openForReading(const std::string& path) {
   return openHandle(real, false);
 }
 
-OpenResult MemoryFileSystem::openForWriting(const std::string& path) {
-  if (auto failed = begin(Op::kOpenForWriting, path)) return {-1, *failed};
+std::optional<std::string> MemoryFileSystem::pathIn(FileHandle directory, const std::string& name) {
+  const OpenFile* held = handleFor(directory);
+  if (held == nullptr || !held->directory) return std::nullopt;
+  return held->path.empty() ? name : held->path + "/" + name;
+}
+
+OpenResult MemoryFileSystem::openDirectory(const std::string& path) {
+  if (auto failed = begin(Op::kOpenDirectory, path)) return {-1, *failed};
   const std::string real = follow(path);
+  if (!directories_.count(real)) return {-1, error::kPathNotFound};
+  const OpenResult opened = openHandle(real, false);
+  open_[opened.handle].directory = true;
+  open_[opened.handle].readable = false;
+  return opened;
+}
+
+OpenResult MemoryFileSystem::openToRewrite(FileHandle directory, const std::string& name) {
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kOpenToRewrite, path.value_or(""))) return {-1, *failed};
+  if (!path) return {-1, error::kBadHandle};
+  const std::string real = normal(*path);
+  if (links_.count(real)) return {-1, error::kPathNotFound};  // not followed: a loop
   if (directories_.count(real)) return {-1, error::kAccessDenied};
   const auto found = files_.find(real);
   if (found == files_.end()) return {-1, missing(real)};
-  if ((found->second.mode & 0200) == 0) return {-1, error::kAccessDenied};
-  return openHandle(real, true);
+  const bool writable = (found->second.mode & 0200) != 0;
+  OpenResult opened = openHandle(real, writable, true);
+  if (!writable) opened.writeError = error::kAccessDenied;
+  return opened;
 }
 
-int MemoryFileSystem::mayWrite(const std::string& path) {
-  if (auto failed = begin(Op::kMayWrite, path)) return *failed;
-  const std::string real = follow(path);
+int MemoryFileSystem::mayWrite(FileHandle directory, const std::string& name) {
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kMayWrite, path.value_or(""))) return *failed;
+  if (!path) return error::kBadHandle;
+  const std::string real = normal(*path);
   if (directories_.count(real)) return error::kAccessDenied;
   const auto found = files_.find(real);
   if (found == files_.end()) return missing(real);
   return (found->second.mode & 0200) == 0 ? error::kAccessDenied : 0;
 }
 
-OpenResult MemoryFileSystem::createFile(const std::string& path) {
-  if (auto failed = begin(Op::kCreateFile, path)) return {-1, *failed};
-  const std::string real = follow(path);
+OpenResult MemoryFileSystem::openToRead(FileHandle directory, const std::string& name) {
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kOpenToRead, path.value_or(""))) return {-1, *failed};
+  if (!path) return {-1, error::kBadHandle};
+  const std::string real = normal(*path);
+  if (links_.count(real)) return {-1, error::kPathNotFound};
+  if (directories_.count(real)) return {-1, error::kAccessDenied};
+  if (!files_.count(real)) return {-1, missing(real)};
+  return openHandle(real, false);
+}
+
+FileStatus MemoryFileSystem::entryStatus(FileHandle directory, const std::string& name) {
+  FileStatus result;
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kEntryStatus, path.value_or(""))) {
+    result.error = *failed;
+    return result;
+  }
+  if (!path) {
+    result.error = error::kBadHandle;
+    return result;
+  }
+  const std::string real = normal(*path);
+  if (links_.count(real)) {
+    result.identity = {1, 0};  // the link itself: no file's identity
+  } else if (directories_.count(real)) {
+    result.kind = EntryKind::kDirectory;
+    result.identity = {1, 1};
+  } else if (files_.count(real)) {
+    result.kind = EntryKind::kFile;
+    result.mode = files_[real].mode;
+    result.identity = {0, files_[real].id};
+  } else {
+    result.error = missing(real);
+  }
+  return result;
+}
+
+OpenResult MemoryFileSystem::createFile(FileHandle directory, const std::string& name) {
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kCreateFile, path.value_or(""))) return {-1, *failed};
+  if (!path) return {-1, error::kBadHandle};
+  const std::string real = normal(*path);
   if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
   if (!files_.count(real) && !directoryWritable(real)) return {-1, error::kAccessDenied};
   if (!files_.count(real)) made(real, {"", 0644});
@@ -194,16 +260,28 @@ OpenResult MemoryFileSystem::createFile(const std::string& path) {
 
 OpenResult MemoryFileSystem::createExclusive(const std::string& path) {
   if (auto failed = begin(Op::kCreateExclusive, path)) return {-1, *failed};
-  const std::string real = normal(path);
+  return createNew(normal(path));
+}
+
+OpenResult MemoryFileSystem::createExclusiveIn(FileHandle directory, const std::string& name) {
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kCreateExclusive, path.value_or(""))) return {-1, *failed};
+  if (!path) return {-1, error::kBadHandle};
+  return createNew(normal(*path));
+}
+
+OpenResult MemoryFileSystem::createNew(const std::string& real) {
   if (!directories_.count(parentOf(real))) return {-1, error::kPathNotFound};
   if (!directoryWritable(real) || files_.count(real)) return {-1, error::kAccessDenied};
   made(real, {"", 0600});
   return openHandle(real, true);
 }
 
-OpenResult MemoryFileSystem::createUnnamed(const std::string& directory) {
-  if (auto failed = begin(Op::kCreateUnnamed, directory)) return {-1, *failed};
-  const std::string dir = normal(directory);
+OpenResult MemoryFileSystem::createUnnamed(FileHandle directory) {
+  const auto path = pathIn(directory, "");
+  if (auto failed = begin(Op::kCreateUnnamed, path.value_or(""))) return {-1, *failed};
+  if (!path) return {-1, error::kBadHandle};
+  const std::string dir = normal(*path);
   if (!directories_.count(dir)) return {-1, error::kPathNotFound};
   if (!unnamedFiles_ || readOnlyDirectories_.count(dir)) return {-1, error::kAccessDenied};
   const FileHandle handle = nextHandle_;
@@ -213,11 +291,12 @@ OpenResult MemoryFileSystem::createUnnamed(const std::string& directory) {
   return opened;
 }
 
-int MemoryFileSystem::giveName(FileHandle handle, const std::string& path) {
-  if (auto failed = begin(Op::kGiveName, path)) return *failed;
+int MemoryFileSystem::giveName(FileHandle handle, FileHandle directory, const std::string& name) {
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kGiveName, path.value_or(""))) return *failed;
   OpenFile* file = handleFor(handle);
-  if (file == nullptr || !file->unnamed) return error::kBadHandle;
-  const std::string real = normal(path);
+  if (file == nullptr || !file->unnamed || !path) return error::kBadHandle;
+  const std::string real = normal(*path);
   if (!directories_.count(parentOf(real))) return error::kPathNotFound;
   if (!directoryWritable(real) || files_.count(real)) return error::kAccessDenied;
   files_[real] = files_[file->path];
@@ -231,7 +310,7 @@ IoResult MemoryFileSystem::readAt(FileHandle handle, std::uint64_t offset, char*
                                   std::size_t size) {
   if (auto failed = begin(Op::kReadAt)) return {0, *failed};
   const OpenFile* file = handleFor(handle);
-  if (file == nullptr || file->writable) return {0, error::kBadHandle};
+  if (file == nullptr || !file->readable) return {0, error::kBadHandle};
   const std::string& bytes = files_[file->path].bytes;
   if (readCap_ > 0) size = std::min(size, readCap_);
   if (offset >= bytes.size()) return {0, 0};
@@ -278,6 +357,7 @@ IoResult MemoryFileSystem::put(const std::string& path, std::size_t offset,
   }
   if (file.bytes.size() < offset + count) file.bytes.resize(offset + count);
   file.bytes.replace(offset, count, bytes.substr(0, count));
+  changed(path);
   return {count, 0};
 }
 
@@ -299,6 +379,7 @@ int MemoryFileSystem::setLength(FileHandle handle, std::uint64_t size) {
   if (size > std::min(sizeLimit_, capacityOf(target))) return error::kDiskFull;
   target.bytes.resize(size);
   target.reserved = std::min<std::size_t>(target.reserved, size);  // freed past the end
+  changed(file->path);
   return 0;
 }
 
@@ -325,10 +406,11 @@ int MemoryFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) 
   return 0;
 }
 
-int MemoryFileSystem::copyAccess(const std::string& from, FileHandle handle) {
-  if (auto failed = begin(Op::kCopyAccess, from)) return *failed;
-  OpenFile* file = handleFor(handle);
-  const auto source = files_.find(follow(from));
+int MemoryFileSystem::copyAccess(FileHandle from, FileHandle to) {
+  if (auto failed = begin(Op::kCopyAccess)) return *failed;
+  OpenFile* file = handleFor(to);
+  const OpenFile* original = handleFor(from);
+  const auto source = original == nullptr ? files_.end() : files_.find(original->path);
   if (file == nullptr || source == files_.end()) return error::kBadHandle;
   if (!source->second.accessTakeable) return error::kAccessDenied;
   files_[file->path].access = source->second.access;
@@ -340,28 +422,52 @@ int MemoryFileSystem::close(FileHandle handle) {
   // file that was never given a name.
   const OpenFile* file = handleFor(handle);
   if (file != nullptr && file->unnamed) files_.erase(file->path);
+  std::erase_if(lockHolders_, [&](const auto& held) { return held.second == handle; });
   const bool known = open_.erase(handle) > 0;
   if (auto failed = begin(Op::kClose)) return *failed;
   return known ? 0 : error::kBadHandle;
 }
 
-int MemoryFileSystem::lock(FileHandle handle, int& waitLeft) {
-  if (auto failed = begin(Op::kLock)) return *failed;
+LockResult MemoryFileSystem::tryLock(FileHandle handle) {
+  if (auto failed = begin(Op::kTryLock)) return {LockState::kHeld, *failed};
   const OpenFile* file = handleFor(handle);
-  if (file == nullptr) return error::kBadHandle;
-  if (lockedElsewhere_.count(file->path)) {
-    waitLeft = 0;
-    return error::kWriteProtected;
-  }
+  if (file == nullptr) return {LockState::kHeld, error::kBadHandle};
+  if (!locks_) return {LockState::kUnavailable, 0};
+  if (lockedElsewhere_.count(file->path)) return {LockState::kBusy, 0};
   const auto replaced = replacedWhileWaiting_.find(file->path);
   if (replaced != replacedWhileWaiting_.end()) {
-    File renamedOver = files_[file->path];
-    renamedOver.bytes = replaced->second;
-    made(file->path, renamedOver);
+    // The other run held the lock at this try, and is done by the next.
+    const std::string bytes = replaced->second;
     replacedWhileWaiting_.erase(replaced);
+    replace(file->path, bytes);
+    return {LockState::kBusy, 0};
   }
-  return 0;
+  const auto holder = lockHolders_.find(file->id);
+  if (holder != lockHolders_.end() && holder->second != handle) return {LockState::kBusy, 0};
+  lockHolders_[file->id] = handle;
+  return {LockState::kHeld, 0};
 }
+
+bool MemoryFileSystem::lockHeld(const std::string& path) const {
+  const auto found = files_.find(follow(path));
+  return found != files_.end() && lockHolders_.count(found->second.id) > 0;
+}
+
+void MemoryFileSystem::replace(const std::string& path, const std::string& bytes) {
+  const std::string real = follow(path);
+  File renamedOver = files_[real];
+  renamedOver.bytes = bytes;
+  made(real, renamedOver);
+  changed(real);
+}
+
+void MemoryFileSystem::writeElsewhere(const std::string& path, const std::string& bytes) {
+  const std::string real = follow(path);
+  files_[real].bytes = bytes;
+  changed(real);
+}
+
+void MemoryFileSystem::changed(const std::string& path) { files_[path].changes = ++clock_; }
 
 FileStatus MemoryFileSystem::statusOf(FileHandle handle) {
   FileStatus result;
@@ -374,8 +480,16 @@ FileStatus MemoryFileSystem::statusOf(FileHandle handle) {
     result.error = error::kBadHandle;
     return result;
   }
+  if (file->directory) {
+    result.kind = EntryKind::kDirectory;
+    return result;
+  }
+  const File& held = files_[file->path];
   result.kind = EntryKind::kFile;
+  result.mode = held.mode;
   result.identity = {0, file->id};
+  result.size = held.bytes.size();
+  result.changed = held.changes;
   return result;
 }
 
@@ -433,25 +547,40 @@ int MemoryFileSystem::listDirectory(const std::string& path, std::vector<Directo
   return 0;
 }
 
-int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
-  if (auto failed = begin(Op::kRename, from, to)) return *failed;
-  const std::string source = normal(from);
-  const std::string target = normal(to);
+int MemoryFileSystem::rename(FileHandle directory, const std::string& from, const std::string& to) {
+  const auto fromPath = pathIn(directory, from);
+  const auto toPath = pathIn(directory, to);
+  if (auto failed = begin(Op::kRename, fromPath.value_or(""), toPath.value_or(""))) return *failed;
+  if (!fromPath || !toPath) return error::kBadHandle;
+  const std::string source = normal(*fromPath);
+  const std::string target = normal(*toPath);
   if (!files_.count(source)) return missing(source);
   if (!directoryWritable(source) || !directoryWritable(target)) return error::kAccessDenied;
   files_[target] = files_[source];
   files_.erase(source);
+  links_.erase(target);  // a link renamed over is gone, its target stays
   return 0;
 }
 
-int MemoryFileSystem::flushDirectory(const std::string& directory) {
-  if (auto failed = begin(Op::kFlushDirectory, directory)) return *failed;
-  return directories_.count(normal(directory)) ? 0 : error::kPathNotFound;
+int MemoryFileSystem::flushDirectory(FileHandle directory) {
+  const auto path = pathIn(directory, "");
+  if (auto failed = begin(Op::kFlushDirectory, path.value_or(""))) return *failed;
+  return path ? 0 : error::kBadHandle;
 }
 
 int MemoryFileSystem::remove(const std::string& path) {
   if (auto failed = begin(Op::kRemove, path)) return *failed;
-  const std::string real = normal(path);
+  return removeEntry(normal(path));
+}
+
+int MemoryFileSystem::removeIn(FileHandle directory, const std::string& name) {
+  const auto path = pathIn(directory, name);
+  if (auto failed = begin(Op::kRemove, path.value_or(""))) return *failed;
+  if (!path) return error::kBadHandle;
+  return removeEntry(normal(*path));
+}
+
+int MemoryFileSystem::removeEntry(const std::string& real) {
   if (!files_.count(real)) return missing(real);
   if (!directoryWritable(real)) return error::kAccessDenied;
   files_.erase(real);

@@ -5,6 +5,7 @@
 // call of all, to take fewer bytes than a write hands it, and to cap the size
 // of reads. Directories list their entries in reverse byte order. Paths are
 // relative to one current directory; "/" separates directories.
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -20,11 +21,33 @@ namespace droptune::testing {
 
 // One operation of the FileSystem interface each.
 enum class Op {
-  // clang-format off
-  kOpenForReading, kOpenForWriting, kCreateFile, kCreateExclusive, kCreateUnnamed, kGiveName,
-  kReadAt, kWrite, kWriteAt, kSetLength, kReserve, kFlush, kCopyAttributes, kCopyAccess, kClose, kLock,
-  kStatusOf, kStatus, kReadLink, kListDirectory, kRename, kFlushDirectory, kRemove, kMayWrite,
-  // clang-format on
+  kOpenForReading,
+  kOpenDirectory,
+  kOpenToRewrite,
+  kEntryStatus,
+  kCreateFile,
+  kCreateExclusive,
+  kCreateUnnamed,
+  kGiveName,
+  kReadAt,
+  kWrite,
+  kWriteAt,
+  kSetLength,
+  kReserve,
+  kFlush,
+  kCopyAttributes,
+  kCopyAccess,
+  kClose,
+  kTryLock,
+  kStatusOf,
+  kStatus,
+  kReadLink,
+  kListDirectory,
+  kRename,
+  kFlushDirectory,
+  kRemove,
+  kMayWrite,
+  kOpenToRead,
 };
 
 // The operation's name as the interface spells it ("readAt").
@@ -32,8 +55,10 @@ std::string_view opName(Op op);
 
 struct Call {
   Op op;
-  std::string path;  // the path or directory the call names, "" for a handle
-  std::string to;    // what a rename replaces
+  // The path or directory the call names (a name in a directory held open as
+  // that directory's path and the name), "" for a handle.
+  std::string path;
+  std::string to;  // what a rename replaces
   bool operator==(const Call&) const = default;
 };
 
@@ -57,6 +82,16 @@ class MemoryFileSystem : public FileSystem {
   void replaceWhileWaitingForLock(const std::string& path, const std::string& bytes) {
     replacedWhileWaiting_[normal(path)] = bytes;
   }
+  // A file system that keeps no locks: every try finds none to be had.
+  void withoutLocks() { locks_ = false; }
+  // Called at the start of every call, before it counts or fails: a test
+  // can change the files there as another process would (addFile, addLink,
+  // replace) at the very call it chooses.
+  void onCall(std::function<void(const Call&)> hook) { onCall_ = std::move(hook); }
+  // Another process puts `bytes` under `path` by a rename, as a new file.
+  void replace(const std::string& path, const std::string& bytes);
+  // Another process writes the file at `path` in place, without its lock.
+  void writeElsewhere(const std::string& path, const std::string& bytes);
   // A file system without unnamed files: createUnnamed is refused.
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
 
@@ -89,14 +124,21 @@ class MemoryFileSystem : public FileSystem {
   int callCount() const { return static_cast<int>(history_.size()); }
   int count(Op op) const;
   const std::vector<Call>& history() const { return history_; }
+  // Whether a handle of this file system holds the lock of the file `path`
+  // stands for now.
+  bool lockHeld(const std::string& path) const;
 
   OpenResult openForReading(const std::string& path) override;
-  OpenResult openForWriting(const std::string& path) override;
-  int mayWrite(const std::string& path) override;
-  OpenResult createFile(const std::string& path) override;
+  OpenResult openDirectory(const std::string& path) override;
+  OpenResult openToRewrite(FileHandle directory, const std::string& name) override;
+  FileStatus entryStatus(FileHandle directory, const std::string& name) override;
+  OpenResult createFile(FileHandle directory, const std::string& name) override;
+  OpenResult openToRead(FileHandle directory, const std::string& name) override;
+  int mayWrite(FileHandle directory, const std::string& name) override;
   OpenResult createExclusive(const std::string& path) override;
-  OpenResult createUnnamed(const std::string& directory) override;
-  int giveName(FileHandle handle, const std::string& path) override;
+  OpenResult createExclusiveIn(FileHandle directory, const std::string& name) override;
+  OpenResult createUnnamed(FileHandle directory) override;
+  int giveName(FileHandle handle, FileHandle directory, const std::string& name) override;
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
@@ -105,16 +147,17 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t sizeLimit() override { return sizeLimit_; }
   int flush(FileHandle handle) override;
   int copyAttributes(FileHandle handle, const FileStatus& like) override;
-  int copyAccess(const std::string& from, FileHandle handle) override;
+  int copyAccess(FileHandle from, FileHandle to) override;
   int close(FileHandle handle) override;
-  int lock(FileHandle handle, int& waitLeft) override;
+  LockResult tryLock(FileHandle handle) override;
   FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int flushDirectory(const std::string& directory) override;
+  int rename(FileHandle directory, const std::string& from, const std::string& to) override;
+  int flushDirectory(FileHandle directory) override;
   int remove(const std::string& path) override;
+  int removeIn(FileHandle directory, const std::string& name) override;
   std::string uniqueSuffix() override;
 
  private:
@@ -125,10 +168,13 @@ class MemoryFileSystem : public FileSystem {
     bool accessTakeable = true;
     std::uint64_t id = 0;      // set when the file is made
     std::size_t reserved = 0;  // room set aside
+    std::int64_t changes = 0;  // its change time: a count of changes
   };
   struct OpenFile {
     std::string path;
     bool writable = false;
+    bool readable = false;
+    bool directory = false;
     std::size_t position = 0;
     bool unnamed = false;  // held under a name no listing shows
     std::uint64_t id = 0;  // of the file opened, whatever the path names since
@@ -143,8 +189,14 @@ class MemoryFileSystem : public FileSystem {
   std::string follow(const std::string& path) const;
   int missing(const std::string& path) const;
   bool directoryWritable(const std::string& path) const;
-  OpenResult openHandle(const std::string& path, bool writable);
+  OpenResult openHandle(const std::string& path, bool writable, bool readable = false);
   OpenFile* handleFor(FileHandle handle);
+  // The path of `name` in the directory `directory` holds open; nullopt for
+  // a handle that holds none.
+  std::optional<std::string> pathIn(FileHandle directory, const std::string& name);
+  void changed(const std::string& path);
+  OpenResult createNew(const std::string& real);
+  int removeEntry(const std::string& real);
 
   std::map<std::string, File> files_;
   std::set<std::string> directories_;
@@ -168,6 +220,10 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t nextId_ = 1;
   std::set<std::string> lockedElsewhere_;
   std::map<std::string, std::string> replacedWhileWaiting_;
+  bool locks_ = true;
+  std::map<std::uint64_t, FileHandle> lockHolders_;  // file id to the handle holding its lock
+  std::function<void(const Call&)> onCall_;
+  std::int64_t clock_ = 0;  // counts changes, for change times
 };
 
 }  // namespace droptune::testing

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/ErrorNumber.h"
@@ -205,7 +206,8 @@ TEST_F(FileReplacementTest, InPlaceRewriteThatFailsPutsTheOriginalBytesBack) {
   EXPECT_EQ(files.openCount(), 0);
   // Held through the put-back too: the file is whole before an interrupt acts.
   EXPECT_THAT(interrupts.trace(),
-              ::testing::EndsWith("reserve, hold, writeAt, writeAt, writeAt, close, allow"));
+              ::testing::EndsWith(
+                  "entryStatus, reserve, hold, writeAt, writeAt, writeAt, allow, close, close"));
 }
 
 // Mended: under a file-size limit or on a full disk the rewrite in place was
@@ -281,12 +283,13 @@ TEST_F(FileReplacementTest, TheTemporaryFileIsWatchedBeforeItHasANameUntilItIsGo
   } cases[] = {
       {true,
        "createUnnamed, copyAttributes, copyAccess, write, flush, hold, watch .droptune-t1, "
-       "giveName, close, rename, unwatch, allow, flushDirectory",
-       "createUnnamed, copyAttributes, copyAccess, close"},
+       "giveName, close, entryStatus, rename, unwatch, allow, flushDirectory, close, close",
+       "createUnnamed, copyAttributes, copyAccess, close, close, close"},
       {false,
        "watch .droptune-t1, createExclusive, copyAttributes, copyAccess, write, flush, close, "
-       "rename, unwatch, flushDirectory",
-       "watch .droptune-t2, createExclusive, copyAttributes, copyAccess, close, remove, unwatch"},
+       "entryStatus, rename, unwatch, flushDirectory, close, close",
+       "watch .droptune-t2, createExclusive, copyAttributes, copyAccess, close, remove, unwatch, "
+       "close, close"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.unnamed ? "unnamed" : "named");
@@ -320,10 +323,10 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
          f.addFile("node/DOOR.SYS", "old\r\n");
          f.setReadOnlyDirectory("node");
        },
-       "openForWriting, reserve, hold, writeAt, flush, close, allow"},
+       "entryStatus, reserve, hold, writeAt, flush, allow, close, close"},
       {"gone since it was read, created anew", [](MemoryFileSystem& f) { f.addDirectory("node"); },
        "createFile, watch node/DOOR.SYS, reserve, hold, writeAt, setLength, flush, close, "
-       "unwatch, allow, flushDirectory"},
+       "unwatch, allow, flushDirectory, close"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,34 +347,38 @@ TEST_F(FileReplacementTest, InterruptsWaitWhileTheFileInPlaceIsIncomplete) {
   }
 }
 
-// A host whose paths use "\\": the new file is made, and the directory
-// flushed, where the drop file lies. The fake keeps such paths as names.
+// A host whose paths use "\\": the directory the drop file lies in is found
+// by its path, and the new file made and the directory flushed there. The
+// fake's own directories use "/".
 struct BackslashFileSystem : MemoryFileSystem {
-  std::vector<std::string> flushed;
+  std::vector<std::string> directories;
 
   bool endsDirectory(char c) const override { return c == '\\'; }
-  int flushDirectory(const std::string& directory) override {
-    flushed.push_back(directory);
-    return 0;
+  OpenResult openDirectory(const std::string& path) override {
+    directories.push_back(path);
+    std::string own = path;
+    std::replace(own.begin(), own.end(), '\\', '/');
+    return MemoryFileSystem::openDirectory(own);
   }
 };
 
 TEST(ReplaceOnAnotherHostTest, TheNewFileIsMadeInTheDropFilesOwnDirectory) {
   BackslashFileSystem files;
   RecordingInterrupts interrupts{files};
-  files.addFile("NODE1\\DOOR.SYS", "old\r\n");
+  files.addDirectory("NODE1");
+  files.addFile("NODE1/DOOR.SYS", "old\r\n");
   TextLineWriter writer(files, interrupts, "NODE1\\DOOR.SYS");
   writer.writeLine("new");
   writer.close();
-  EXPECT_EQ(files.contents("NODE1\\DOOR.SYS"), "new\r\n");
+  EXPECT_EQ(files.contents("NODE1/DOOR.SYS"), "new\r\n");
+  EXPECT_EQ(files.directories, std::vector<std::string>{"NODE1\\"});
   std::vector<std::string> made;
   for (const auto& call : files.history()) {
-    if (call.op == Op::kCreateUnnamed || call.op == Op::kCreateExclusive) {
-      made.push_back(call.path.substr(0, call.path.find('-')));  // without the unique part
+    if (call.op == Op::kCreateUnnamed || call.op == Op::kFlushDirectory) {
+      made.push_back(call.path);
     }
   }
-  EXPECT_EQ(made, (std::vector<std::string>{"NODE1\\", "NODE1\\.droptune"}));
-  EXPECT_EQ(files.flushed, std::vector<std::string>{"NODE1\\"});
+  EXPECT_EQ(made, (std::vector<std::string>{"NODE1/", "NODE1/"}));
 }
 
 }  // namespace

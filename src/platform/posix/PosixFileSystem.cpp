@@ -11,12 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <random>
-#include <thread>
 
 #include "base/ErrorNumber.h"
 #include "platform/posix/ErrnoMapping.h"
@@ -28,7 +26,7 @@ namespace {
 // "" is the current directory, as the core names it.
 std::string hostPath(const std::string& path) { return path.empty() ? "." : path; }
 
-DIR* openDirectory(const std::string& path) {
+DIR* openListing(const std::string& path) {
   for (;;) {
     DIR* dir = ::opendir(path.c_str());
     if (dir != nullptr || errno != EINTR) return dir;
@@ -78,6 +76,8 @@ FileStatus statusFrom(const struct stat& st) {
   result.group = st.st_gid;
   result.links = static_cast<unsigned>(st.st_nlink);
   result.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  result.size = static_cast<std::uint64_t>(st.st_size);
+  result.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return result;
 }
 
@@ -95,9 +95,11 @@ OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
     ::close(fd);
     return {-1, errorNumberFor(EISDIR)};
   }
-  // The status flags are the ones asked for, so they are set without asking
-  // the kernel first; the access mode in `flags` is not a status flag.
-  if (retrying([&] { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) < 0) {
+  // A plain file never blocks; anything else reads blocking again. The
+  // status flags are the ones asked for, so they are set without asking the
+  // kernel first; the access mode in `flags` is not a status flag.
+  if (!S_ISREG(st.st_mode) &&
+      retrying([&] { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) < 0) {
     return closedAfter(fd);
   }
   // Only a plain file reads the same however its reads are cut.
@@ -109,21 +111,73 @@ OpenResult PosixFileSystem::openForReading(const std::string& path) {
   return openExisting(path, O_RDONLY);
 }
 
-OpenResult PosixFileSystem::openForWriting(const std::string& path) {
-  return openExisting(path, O_WRONLY);
+// Searched and read where this user may; where it may only be searched, held
+// by its place alone (nothing then flushes it, as before).
+OpenResult PosixFileSystem::openDirectory(const std::string& path) {
+  const std::string host = hostPath(path);
+  int fd = retrying([&] { return ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    fd = retrying([&] { return ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
+  if (fd < 0) return {-1, errorNumberFor(errno, false)};
+  return {fd, 0};
 }
 
-int PosixFileSystem::mayWrite(const std::string& path) {
-  const int asked =
-      retrying([&] { return ::faccessat(AT_FDCWD, hostPath(path).c_str(), W_OK, AT_EACCESS); });
-  return asked == 0 ? 0 : failure(path);
+// Opened non-blocking, so a FIFO put in the file's place cannot hang the
+// run; what is not a plain file is refused by the caller after its status.
+OpenResult PosixFileSystem::openToRewrite(FileHandle directory, const std::string& name) {
+  constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = retrying([&] { return ::openat(directory, name.c_str(), O_RDWR | kFlags); });
+  int writeError = 0;
+  if (fd < 0) {
+    const int refused = errno;
+    if (refused == EISDIR) return {-1, errorNumberFor(EISDIR)};
+    if (refused != EACCES && refused != EPERM && refused != EROFS && refused != ETXTBSY) {
+      return {-1, errorNumberFor(refused, true)};
+    }
+    fd = retrying([&] { return ::openat(directory, name.c_str(), O_RDONLY | kFlags); });
+    if (fd < 0) return {-1, errorNumberFor(errno, true)};
+    writeError = errorNumberFor(refused);
+  }
+  readAhead_.follow(fd);
+  return {fd, 0, writeError};
 }
 
-OpenResult PosixFileSystem::createFile(const std::string& path) {
+// For a run that writes nothing: read only, a link not followed either.
+OpenResult PosixFileSystem::openToRead(FileHandle directory, const std::string& name) {
   const int fd = retrying([&] {
-    return ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    return ::openat(directory, name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   });
-  if (fd < 0) return {-1, failure(path)};
+  if (fd < 0) return {-1, errorNumberFor(errno, true)};
+  readAhead_.follow(fd);
+  return {fd, 0};
+}
+
+// By the effective user's rights, as an open would be judged.
+int PosixFileSystem::mayWrite(FileHandle directory, const std::string& name) {
+  const int asked =
+      retrying([&] { return ::faccessat(directory, name.c_str(), W_OK, AT_EACCESS); });
+  return asked == 0 ? 0 : errorNumberFor(errno, true);
+}
+
+FileStatus PosixFileSystem::entryStatus(FileHandle directory, const std::string& name) {
+  struct stat st {};
+  if (retrying([&] { return ::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) != 0) {
+    FileStatus result;
+    result.error = errorNumberFor(errno, true);
+    return result;
+  }
+  return statusFrom(st);
+}
+
+OpenResult PosixFileSystem::createFile(FileHandle directory, const std::string& name) {
+  const int fd = retrying([&] {
+    return ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    0666);
+  });
+  // Nothing is missing but the directory itself, removed while held.
+  if (fd < 0) return {-1, errorNumberFor(errno, false)};
   return {fd, 0};
 }
 
@@ -135,22 +189,31 @@ OpenResult PosixFileSystem::createExclusive(const std::string& path) {
   return {fd, 0};
 }
 
+OpenResult PosixFileSystem::createExclusiveIn(FileHandle directory, const std::string& name) {
+  const int fd = retrying([&] {
+    return ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                    0600);
+  });
+  if (fd < 0) return {-1, errorNumberFor(errno, false)};
+  return {fd, 0};
+}
+
 // Written unnamed, a file that an interrupt or a power loss cuts short
 // leaves nothing behind. It is named through /proc, so without /proc it is
 // not made at all.
-OpenResult PosixFileSystem::createUnnamed(const std::string& directory) {
+OpenResult PosixFileSystem::createUnnamed(FileHandle directory) {
   if (retrying([] { return ::access("/proc/self/fd", X_OK); }) != 0) return {-1, lastError()};
-  const int fd = retrying(
-      [&] { return ::open(hostPath(directory).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+  const int fd =
+      retrying([&] { return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (fd < 0) return {-1, lastError()};
   return {fd, 0};
 }
 
-int PosixFileSystem::giveName(FileHandle handle, const std::string& path) {
+int PosixFileSystem::giveName(FileHandle handle, FileHandle directory, const std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(handle);
   const int linked = retrying(
-      [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW); });
-  return linked == 0 ? 0 : failure(path);
+      [&] { return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW); });
+  return linked == 0 ? 0 : errorNumberFor(errno, false);
 }
 
 IoResult PosixFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
@@ -237,25 +300,19 @@ int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
 // The ACL (and with it the group's real bits, which the mode only shows as
 // the mask) and the extended attributes, copied as GNU tools do; the
 // attributes the system keeps for itself are left to it.
-int PosixFileSystem::copyAccess(const std::string& from, FileHandle handle) {
-  const int source = retrying(
-      [&] { return ::open(hostPath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-  if (source < 0) return failure(from);
+int PosixFileSystem::copyAccess(FileHandle from, FileHandle to) {
   const bool copied =
-      retrying([&] { return ::perm_copy_fd(from.c_str(), source, "", handle, nullptr); }) == 0 &&
-      retrying(
-          [&] { return ::attr_copy_fd(from.c_str(), source, "", handle, nullptr, nullptr); }) == 0;
-  const int saved = errno;
-  ::close(source);
+      retrying([&] { return ::perm_copy_fd("", from, "", to, nullptr); }) == 0 &&
+      retrying([&] { return ::attr_copy_fd("", from, "", to, nullptr, nullptr); }) == 0;
   if (copied) return 0;
-  switch (saved) {
+  switch (errno) {
     case ENOTSUP:  // the file system holds no such lists or attributes
     case ENOSPC:   // no room for one more attribute
     case E2BIG:
     case ERANGE:
       return errorNumberFor(EPERM);
     default:
-      return errorNumberFor(saved);
+      return lastError();
   }
 }
 
@@ -265,30 +322,42 @@ int PosixFileSystem::close(FileHandle handle) {
   return ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
 }
 
-// flock, which holds across the whole file and goes with the handle, polled
-// with a growing pause: a blocking wait could not be bounded without a timer
-// signal of its own. File systems that keep no locks (or, on NFS, none on a
-// file opened for reading) run without one, as before.
-int PosixFileSystem::lock(FileHandle handle, int& waitLeft) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  auto pause = std::chrono::milliseconds(1);
-  for (;;) {
-    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EINVAL || errno == ENOTSUP || errno == EBADF) return 0;
-    if (errno != EWOULDBLOCK) return lastError();
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (waited.count() >= waitLeft) {
-      waitLeft = 0;
-      return error::kWriteProtected;  // a lock violation, as DOS says
-    }
-    std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(waitLeft) - waited));
-    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+namespace {
+
+// A file system that keeps no lock of this kind (or, on NFS, no flock on a
+// file opened only for reading).
+bool noLockHere(int number) {
+  return number == ENOLCK || number == EINVAL || number == ENOTSUP || number == EOPNOTSUPP ||
+         number == EBADF;
+}
+
+}  // namespace
+
+// Two kinds at once, each across the whole file and going with the open
+// file, not the process: flock, and the fcntl lock that lockf users and NFS
+// see. Programs using either kind then wait for the run. Where the handle
+// only reads, the fcntl lock can only keep writers out.
+LockResult PosixFileSystem::tryLock(FileHandle handle) {
+  const bool flocked = retrying([&] { return ::flock(handle, LOCK_EX | LOCK_NB); }) == 0;
+  if (!flocked && errno == EWOULDBLOCK) return {LockState::kBusy, 0};
+  if (!flocked && !noLockHere(errno)) return {LockState::kHeld, lastError()};
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from 0 to past any end
+  int ranged = retrying([&] { return ::fcntl(handle, F_OFD_SETLK, &whole); });
+  if (ranged != 0 && errno == EBADF) {
+    whole.l_type = F_RDLCK;
+    ranged = retrying([&] { return ::fcntl(handle, F_OFD_SETLK, &whole); });
   }
-  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  waitLeft = std::max(0, waitLeft - static_cast<int>(waited.count()));
-  return 0;
+  if (ranged == 0) return {LockState::kHeld, 0};
+  if (errno == EAGAIN || errno == EACCES) {
+    // Held elsewhere: the flock goes too, so a process holding the other
+    // kind and waiting for this one is not shut out for the whole wait.
+    if (flocked) ::flock(handle, LOCK_UN);
+    return {LockState::kBusy, 0};
+  }
+  if (noLockHere(errno)) return {flocked ? LockState::kHeld : LockState::kUnavailable, 0};
+  return {LockState::kHeld, lastError()};
 }
 
 FileStatus PosixFileSystem::status(const std::string& path) {
@@ -327,7 +396,7 @@ LinkResult PosixFileSystem::readLink(const std::string& path) {
 }
 
 int PosixFileSystem::listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
-  DIR* dir = openDirectory(hostPath(path));
+  DIR* dir = openListing(hostPath(path));
   if (dir == nullptr) return failure(path);
   const int dirFd = ::dirfd(dir);
   for (;;) {
@@ -346,27 +415,31 @@ int PosixFileSystem::listDirectory(const std::string& path, std::vector<Director
   return number;
 }
 
-int PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  return retrying([&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : failure(to);
+int PosixFileSystem::rename(FileHandle directory, const std::string& from, const std::string& to) {
+  const int renamed =
+      retrying([&] { return ::renameat(directory, from.c_str(), directory, to.c_str()); });
+  return renamed == 0 ? 0 : errorNumberFor(errno, true);
 }
 
-int PosixFileSystem::flushDirectory(const std::string& directory) {
-  const int fd = retrying(
-      [&] { return ::open(hostPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  // A directory one may write and search but not read cannot be flushed by
-  // this user; the rename in it stands as it did before flushes were made.
-  if (fd < 0) return errno == EACCES || errno == EPERM ? 0 : failure(directory);
-  // EINVAL: a file system that keeps its directories durable by itself. Any
-  // other refusal comes after the rename: a device error with the new file
-  // in place, whatever the kernel called it.
-  const int number =
-      retrying([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ? 0 : errorNumberFor(EIO);
-  ::close(fd);
-  return number;
+// Comes after the rename: every refusal is a device error with the new file
+// in place, whatever the kernel called it. EINVAL: a file system that keeps
+// its directories durable by itself; EBADF: a directory this user may
+// search but not read, which it cannot flush, so the rename stands as it
+// did before flushes were made.
+int PosixFileSystem::flushDirectory(FileHandle directory) {
+  if (retrying([&] { return ::fsync(directory); }) == 0 || errno == EINVAL || errno == EBADF) {
+    return 0;
+  }
+  return errorNumberFor(EIO);
 }
 
 int PosixFileSystem::remove(const std::string& path) {
   return retrying([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : failure(path);
+}
+
+int PosixFileSystem::removeIn(FileHandle directory, const std::string& name) {
+  const int removed = retrying([&] { return ::unlinkat(directory, name.c_str(), 0); });
+  return removed == 0 ? 0 : errorNumberFor(errno, true);
 }
 
 int PosixFileSystem::makeLink(const std::string& existing, const std::string& name) {

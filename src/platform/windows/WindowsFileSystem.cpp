@@ -53,6 +53,12 @@ FileStatus statusOfHandle(HANDLE handle) {
   result.identity.volume = info.dwVolumeSerialNumber;
   result.identity.file =
       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  result.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // The last write, in 100 ns steps: this call gives no change time.
+  result.changed = static_cast<std::int64_t>(
+                       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                       info.ftLastWriteTime.dwLowDateTime) *
+                   100;
   return result;
 }
 
@@ -177,7 +183,7 @@ FileHandle WindowsFileSystem::enter(void* file, std::wstring name, unsigned long
                                     unsigned long share) {
   auto free = std::find_if(open_.begin(), open_.end(), [](const OpenFile& f) { return !f.used; });
   if (free == open_.end()) free = open_.insert(open_.end(), OpenFile{});
-  *free = OpenFile{file, nullptr, std::move(name), access, share, true};
+  *free = OpenFile{file, nullptr, std::move(name), access, share, true, {}};
   return static_cast<FileHandle>(free - open_.begin());
 }
 
@@ -219,6 +225,52 @@ OpenResult WindowsFileSystem::openForWriting(const std::string& path) {
   return open(path, GENERIC_WRITE, OPEN_EXISTING, kShareAll);
 }
 
+std::string WindowsFileSystem::pathIn(FileHandle directory, const std::string& name) const {
+  if (directory < 0 || static_cast<std::size_t>(directory) >= open_.size()) return name;
+  return open_[static_cast<std::size_t>(directory)].directory + name;
+}
+
+OpenResult WindowsFileSystem::openDirectory(const std::string& path) {
+  std::wstring name = directoryName(path);
+  const HANDLE handle = ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A directory that is missing is a path not found, whatever its name.
+    const DWORD code = ::GetLastError();
+    return {-1, errorNumberFor(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code)};
+  }
+  const FileHandle entered = enter(handle, std::move(name), 0, kShareAll);
+  open_[static_cast<std::size_t>(entered)].directory = path;
+  return {entered, 0};
+}
+
+OpenResult WindowsFileSystem::openToRewrite(FileHandle directory, const std::string& name) {
+  const std::string path = pathIn(directory, name);
+  const OpenResult both = open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, kShareAll);
+  if (both.error == 0) return both;
+  OpenResult reading = open(path, GENERIC_READ, OPEN_EXISTING, kShareAll);
+  if (reading.error == 0) reading.writeError = both.error;
+  return reading;
+}
+
+OpenResult WindowsFileSystem::openToRead(FileHandle directory, const std::string& name) {
+  return open(pathIn(directory, name), GENERIC_READ, OPEN_EXISTING, kShareAll);
+}
+
+int WindowsFileSystem::mayWrite(FileHandle directory, const std::string& name) {
+  const OpenResult opened = openForWriting(pathIn(directory, name));
+  if (opened.error == 0) close(opened.handle);
+  return opened.error;
+}
+
+FileStatus WindowsFileSystem::entryStatus(FileHandle directory, const std::string& name) {
+  return status(pathIn(directory, name));
+}
+
+OpenResult WindowsFileSystem::createFile(FileHandle directory, const std::string& name) {
+  return createFile(pathIn(directory, name));
+}
+
 OpenResult WindowsFileSystem::createFile(const std::string& path) {
   return open(path, GENERIC_WRITE, OPEN_ALWAYS, kShareAll);
 }
@@ -231,11 +283,15 @@ OpenResult WindowsFileSystem::createExclusive(const std::string& path) {
               FILE_SHARE_READ | FILE_SHARE_DELETE);
 }
 
-OpenResult WindowsFileSystem::createUnnamed(const std::string&) {
+OpenResult WindowsFileSystem::createExclusiveIn(FileHandle directory, const std::string& name) {
+  return createExclusive(pathIn(directory, name));
+}
+
+OpenResult WindowsFileSystem::createUnnamed(FileHandle) {
   return {-1, errorNumberFor(ERROR_INVALID_FUNCTION)};
 }
 
-int WindowsFileSystem::giveName(FileHandle, const std::string&) {
+int WindowsFileSystem::giveName(FileHandle, FileHandle, const std::string&) {
   return errorNumberFor(ERROR_INVALID_FUNCTION);
 }
 
@@ -335,8 +391,13 @@ int WindowsFileSystem::flush(FileHandle handle) {
 // replaced never has; owners are the access list's business (copyAccess).
 int WindowsFileSystem::copyAttributes(FileHandle, const FileStatus&) { return 0; }
 
-int WindowsFileSystem::copyAccess(const std::string& from, FileHandle handle) {
-  const std::wstring original = hostName(from);
+// The original by its name: the handle held may have been opened without
+// the right to read its access list.
+int WindowsFileSystem::copyAccess(FileHandle from, FileHandle handle) {
+  if (from < 0 || static_cast<std::size_t>(from) >= open_.size()) {
+    return errorNumberFor(ERROR_INVALID_HANDLE);
+  }
+  const std::wstring original = open_[static_cast<std::size_t>(from)].name;
   const DWORD marks = ::GetFileAttributesW(original.c_str());
   if (marks == INVALID_FILE_ATTRIBUTES) return lastError();
   // Hidden, system and read-only files are never replaced; times stay.
@@ -408,50 +469,39 @@ FileStatus WindowsFileSystem::status(const std::string& path) {
   return result;
 }
 
-int WindowsFileSystem::lock(FileHandle handle, int& waitLeft) {
-  if (native(handle) == INVALID_HANDLE_VALUE) return errorNumberFor(ERROR_INVALID_HANDLE);
-  OpenFile& file = open_[static_cast<std::size_t>(handle)];
-  if (file.lock != nullptr) return 0;
-  noteSideFiles(file.name);
-  const ULONGLONG start = ::GetTickCount64();
-  const auto waited = [start] { return static_cast<long long>(::GetTickCount64() - start); };
-  for (;;) {
-    FileIdentity identity;
-    if (!identityOf(file.file, identity)) return lastError();
-    const HANDLE mutex = lockFor(identity);
-    if (mutex == nullptr) return lastError();
-    DWORD taken = ::WaitForSingleObject(mutex, 0);
-    if (taken == WAIT_TIMEOUT) {
-      // The run that holds it must be able to replace the file meanwhile.
-      ::CloseHandle(file.file);
-      file.file = nullptr;
-      const long long left = std::max(0LL, waitLeft - waited());
-      taken = ::WaitForSingleObject(mutex, static_cast<DWORD>(left));
-      if (taken == WAIT_TIMEOUT) {
-        ::CloseHandle(mutex);
-        waitLeft = 0;
-        return error::kWriteProtected;  // as a lock violation
-      }
-    }
-    if (taken == WAIT_FAILED) {
-      const int failed = lastError();
-      ::CloseHandle(mutex);
-      return failed;
-    }
-    // Taken, or left by a run that ended without giving it back.
-    const int reopened = file.file == nullptr ? reopen(file) : 0;
-    FileIdentity now;
-    if (reopened == 0 && identityOf(file.file, now) && now == identity) {
-      file.lock = mutex;
-      waitLeft = static_cast<int>(std::max(0LL, waitLeft - waited()));
-      return 0;
-    }
-    ::ReleaseMutex(mutex);
-    ::CloseHandle(mutex);
-    if (reopened != 0) return reopened;
-    // Replaced while this run waited: the file under the name now is the
-    // one to lock.
+LockResult WindowsFileSystem::tryLock(FileHandle handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= open_.size() ||
+      !open_[static_cast<std::size_t>(handle)].used) {
+    return {LockState::kHeld, errorNumberFor(ERROR_INVALID_HANDLE)};
   }
+  OpenFile& file = open_[static_cast<std::size_t>(handle)];
+  if (file.lock != nullptr) return {LockState::kHeld, 0};
+  if (file.file == nullptr) {
+    // Closed while another run held the lock: the name again.
+    if (const int reopened = reopen(file); reopened != 0) return {LockState::kHeld, reopened};
+  } else {
+    noteSideFiles(file.name);
+  }
+  FileIdentity identity;
+  if (!identityOf(file.file, identity)) return {LockState::kHeld, lastError()};
+  const HANDLE mutex = lockFor(identity);
+  if (mutex == nullptr) return {LockState::kHeld, lastError()};
+  const DWORD taken = ::WaitForSingleObject(mutex, 0);
+  if (taken == WAIT_TIMEOUT) {
+    ::CloseHandle(mutex);
+    // The run that holds it must be able to replace the file meanwhile.
+    ::CloseHandle(file.file);
+    file.file = nullptr;
+    return {LockState::kBusy, 0};
+  }
+  if (taken == WAIT_FAILED) {
+    const int failed = lastError();
+    ::CloseHandle(mutex);
+    return {LockState::kHeld, failed};
+  }
+  // Taken, or left by a run that ended without giving it back.
+  file.lock = mutex;
+  return {LockState::kHeld, 0};
 }
 
 // Where a run of an older version was ended between its two moves, the old
@@ -500,6 +550,11 @@ int WindowsFileSystem::listDirectory(const std::string& path,
   return code == ERROR_NO_MORE_FILES ? 0 : errorNumberFor(code);
 }
 
+int WindowsFileSystem::rename(FileHandle directory, const std::string& from,
+                              const std::string& to) {
+  return rename(pathIn(directory, from), pathIn(directory, to));
+}
+
 int WindowsFileSystem::rename(const std::string& from, const std::string& to) {
   return errorNumberFor(move_.replace(hostName(from), asSpelledOnDisk(hostName(to))));
 }
@@ -540,10 +595,14 @@ bool WindowsFileSystem::heldElsewhere(const std::wstring& to) {
 
 void WindowsFileSystem::pause(unsigned long milliseconds) { ::Sleep(milliseconds); }
 
-int WindowsFileSystem::flushDirectory(const std::string&) { return 0; }
+int WindowsFileSystem::flushDirectory(FileHandle) { return 0; }
 
 int WindowsFileSystem::remove(const std::string& path) {
   return ::DeleteFileW(hostName(path).c_str()) ? 0 : lastError();
+}
+
+int WindowsFileSystem::removeIn(FileHandle directory, const std::string& name) {
+  return remove(pathIn(directory, name));
 }
 
 std::string WindowsFileSystem::uniqueSuffix() {

@@ -28,12 +28,24 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
   OpenResult openForReading(const std::string& path) override;
-  OpenResult openForWriting(const std::string& path) override;
-  OpenResult createFile(const std::string& path) override;
+  OpenResult openForWriting(const std::string& path);
+  // A directory's handle stands for its path: a name in it is joined to
+  // that path, which the host looks up afresh on every call.
+  OpenResult openDirectory(const std::string& path) override;
+  // Where the file may not be written, it is opened for reading and the
+  // refusal kept for the write check.
+  OpenResult openToRewrite(FileHandle directory, const std::string& name) override;
+  FileStatus entryStatus(FileHandle directory, const std::string& name) override;
+  OpenResult openToRead(FileHandle directory, const std::string& name) override;
+  // Opened for writing and closed again: the host's own answer.
+  int mayWrite(FileHandle directory, const std::string& name) override;
+  OpenResult createFile(FileHandle directory, const std::string& name) override;
+  OpenResult createFile(const std::string& path);
   OpenResult createExclusive(const std::string& path) override;
+  OpenResult createExclusiveIn(FileHandle directory, const std::string& name) override;
   // Windows has no unnamed files: always refused, so a named sibling is used.
-  OpenResult createUnnamed(const std::string& directory) override;
-  int giveName(FileHandle handle, const std::string& path) override;
+  OpenResult createUnnamed(FileHandle directory) override;
+  int giveName(FileHandle handle, FileHandle directory, const std::string& name) override;
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
@@ -47,23 +59,25 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
   // The original's attribute marks, its access control list exactly
   // (protected from inheritance or not) and its owner and group; 75 when
   // the owner or group cannot be given, so the file is rewritten in place.
-  int copyAccess(const std::string& from, FileHandle handle) override;
+  int copyAccess(FileHandle from, FileHandle to) override;
   int close(FileHandle handle) override;
   // A named mutex derived from the file's volume and index, shared by every
   // session on the machine, not a lock on the file: the move that replaces
-  // it needs the file closed. A run that waits closes its handle on the file
-  // meanwhile, opens the name again once it has the lock, and waits for
-  // the new file's lock when the name stands for another file by then. A run
-  // on another machine sharing the folder is not kept out.
-  int lock(FileHandle handle, int& waitLeft) override;
+  // it needs the file closed. A run that is refused closes its handle on the
+  // file until its next try, which opens the name again and so tries the
+  // lock of the file the name stands for by then. A run on another machine
+  // sharing the folder is not kept out.
+  LockResult tryLock(FileHandle handle) override;
   FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) override;
-  int rename(const std::string& from, const std::string& to) override;
+  int rename(FileHandle directory, const std::string& from, const std::string& to) override;
+  int rename(const std::string& from, const std::string& to);
   // The move is written through already; nothing more to make durable.
-  int flushDirectory(const std::string& directory) override;
+  int flushDirectory(FileHandle directory) override;
   int remove(const std::string& path) override;
+  int removeIn(FileHandle directory, const std::string& name) override;
   std::string uniqueSuffix() override;
   bool endsDirectory(char c) const override;
   Search searchPlainFile(const std::string& pattern) override;
@@ -89,6 +103,7 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
     unsigned long access = 0;
     unsigned long share = 0;
     bool used = false;
+    std::string directory;  // a directory held: its path, as the core names it
   };
 
   OpenResult open(const std::string& path, unsigned long access, unsigned long disposition,
@@ -96,6 +111,7 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
   FileHandle enter(void* file, std::wstring name, unsigned long access, unsigned long share);
   void* native(FileHandle handle) const;
   int reopen(OpenFile& open);
+  std::string pathIn(FileHandle directory, const std::string& name) const;
   void noteSideFiles(const std::wstring& name);
 
   ReplacingMove move_;

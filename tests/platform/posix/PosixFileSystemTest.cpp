@@ -19,11 +19,26 @@ using testing::TempDirectory;
 struct PosixFileSystemTest : ::testing::Test {
   TempDirectory dir;
   PosixFileSystem files;
+  FileHandle folder = -1;  // the temporary directory, held open
+
+  void SetUp() override {
+    const OpenResult opened = files.openDirectory(dir.path());
+    ASSERT_EQ(opened.error, 0);
+    folder = opened.handle;
+  }
+  void TearDown() override { files.close(folder); }
+
+  OpenResult openForWriting(const std::string& name) {
+    const OpenResult opened = files.openToRewrite(folder, name);
+    if (opened.error != 0 || opened.writeError == 0) return opened;
+    files.close(opened.handle);
+    return {-1, opened.writeError};
+  }
 };
 
 TEST_F(PosixFileSystemTest, ReadsWritesAndCutsRealFiles) {
   dir.write("F", "0123456789");
-  OpenResult w = files.openForWriting(dir.file("F"));
+  OpenResult w = openForWriting("F");
   ASSERT_EQ(w.error, 0);
   EXPECT_EQ(files.write(w.handle, "xyz").count, 3u);
   EXPECT_EQ(files.writeAt(w.handle, 1, "ab").count, 2u);
@@ -59,7 +74,7 @@ TEST_F(PosixFileSystemTest, SmallReadsGiveTheFileAsItIsNow) {
   std::string content(200000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
   dir.write("BIG", content);
-  OpenResult w = files.openForWriting(dir.file("BIG"));
+  OpenResult w = openForWriting("BIG");
   ASSERT_EQ(w.error, 0);
   OpenResult r = files.openForReading(dir.file("BIG"));
   ASSERT_EQ(r.error, 0);
@@ -120,11 +135,12 @@ TEST_F(PosixFileSystemTest, RefusalsMapToTheProgramsNumbers) {
   EXPECT_EQ(files.openForReading(dir.file("nodir/F")).error, error::kPathNotFound);
   EXPECT_EQ(files.openForReading(dir.file("plain/F")).error, error::kPathNotFound);
   EXPECT_EQ(files.openForReading(dir.file("D")).error, error::kAccessDenied);
-  EXPECT_EQ(files.openForWriting(dir.file("D")).error, error::kAccessDenied);
-  EXPECT_EQ(files.createFile(dir.file("nodir/F")).error, error::kPathNotFound);
+  EXPECT_EQ(openForWriting("D").error, error::kAccessDenied);
+  EXPECT_EQ(files.openDirectory(dir.file("nodir")).error, error::kPathNotFound);
+  EXPECT_EQ(files.openDirectory(dir.file("plain")).error, error::kPathNotFound);
   EXPECT_EQ(files.openForReading(dir.file(std::string(300, 'n'))).error, error::kAccessDenied);
   if (::geteuid() != 0) {  // root may write anything
-    EXPECT_EQ(files.openForWriting(dir.file("RO")).error, error::kAccessDenied);
+    EXPECT_EQ(openForWriting("RO").error, error::kAccessDenied);
   }
   EXPECT_EQ(dir.read("RO"), "x");
 }
@@ -134,7 +150,10 @@ TEST_F(PosixFileSystemTest, FifoInPlaceOfAFileDoesNotHang) {
   OpenResult r = files.openForReading(dir.file("P"));
   ASSERT_EQ(r.error, 0);
   files.close(r.handle);
-  EXPECT_NE(files.openForWriting(dir.file("P")).error, 0);  // no reader: refused, not blocked
+  r = files.openToRewrite(folder, "P");  // not blocked, though nothing reads it
+  ASSERT_EQ(r.error, 0);
+  EXPECT_EQ(files.statusOf(r.handle).kind, EntryKind::kOther);
+  files.close(r.handle);
 }
 
 TEST_F(PosixFileSystemTest, ListsEntriesWithTheKindTheyPointTo) {
@@ -165,33 +184,37 @@ TEST_F(PosixFileSystemTest, LinksAndExclusiveCreation) {
   EXPECT_FALSE(files.readLink(dir.file("absent")).isLink);
   EXPECT_EQ(files.readLink(dir.file("absent")).error, 0);
 
-  OpenResult created = files.createExclusive(dir.file("X"));
+  // The last component is not followed once the name is found.
+  EXPECT_EQ(files.openToRewrite(folder, "L").error, error::kPathNotFound);
+  EXPECT_EQ(files.entryStatus(folder, "L").kind, EntryKind::kOther);
+  EXPECT_NE(files.entryStatus(folder, "L").identity, files.entryStatus(folder, "T").identity);
+
+  OpenResult created = files.createExclusiveIn(folder, "X");
   ASSERT_EQ(created.error, 0);
   files.close(created.handle);
-  EXPECT_EQ(files.createExclusive(dir.file("X")).error, error::kAccessDenied);
-  EXPECT_EQ(files.rename(dir.file("X"), dir.file("T")), 0);
-  EXPECT_EQ(files.remove(dir.file("T")), 0);
-  EXPECT_EQ(files.remove(dir.file("T")), error::kFileNotFound);
+  EXPECT_EQ(files.createExclusiveIn(folder, "X").error, error::kAccessDenied);
+  EXPECT_EQ(files.rename(folder, "X", "T"), 0);
+  EXPECT_EQ(files.removeIn(folder, "T"), 0);
+  EXPECT_EQ(files.removeIn(folder, "T"), error::kFileNotFound);
 }
 
 TEST_F(PosixFileSystemTest, UnnamedFileIsSeenOnlyOnceItHasAName) {
   dir.write("TAKEN", "x");
-  OpenResult unnamed = files.createUnnamed(dir.path() + "/");
+  OpenResult unnamed = files.createUnnamed(folder);
   if (unnamed.error != 0) GTEST_SKIP() << "no unnamed files on this file system";
   EXPECT_EQ(files.write(unnamed.handle, "new").count, 3u);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"TAKEN"});
-  EXPECT_EQ(files.giveName(unnamed.handle, dir.file("TAKEN")), error::kAccessDenied);
-  EXPECT_EQ(files.giveName(unnamed.handle, dir.file("NAMED")), 0);
+  EXPECT_EQ(files.giveName(unnamed.handle, folder, "TAKEN"), error::kAccessDenied);
+  EXPECT_EQ(files.giveName(unnamed.handle, folder, "NAMED"), 0);
   EXPECT_EQ(files.close(unnamed.handle), 0);
   EXPECT_EQ(dir.read("NAMED"), "new");
   EXPECT_EQ(files.status(dir.file("NAMED")).mode, 0600u);
 
-  OpenResult dropped = files.createUnnamed(dir.path() + "/");
+  OpenResult dropped = files.createUnnamed(folder);
   ASSERT_EQ(dropped.error, 0);
   files.close(dropped.handle);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"NAMED", "TAKEN"}));
-  EXPECT_EQ(files.flushDirectory(dir.path() + "/"), 0);
-  EXPECT_EQ(files.flushDirectory(dir.file("none/")), error::kPathNotFound);
+  EXPECT_EQ(files.flushDirectory(folder), 0);
 }
 
 TEST_F(PosixFileSystemTest, CopiesPermissionBits) {
@@ -199,7 +222,7 @@ TEST_F(PosixFileSystemTest, CopiesPermissionBits) {
   ::chmod(dir.file("A").c_str(), 0640);
   const FileStatus like = files.status(dir.file("A"));
   EXPECT_EQ(like.mode, 0640u);
-  OpenResult created = files.createExclusive(dir.file("B"));
+  OpenResult created = files.createExclusiveIn(folder, "B");
   ASSERT_EQ(created.error, 0);
   EXPECT_EQ(files.copyAttributes(created.handle, like), 0);
   files.close(created.handle);

@@ -28,6 +28,18 @@ struct NoInterrupts : Interrupts {
   void watchTerminal(TerminalHandle, std::string_view) override {}
 };
 
+// Tries for the lock until it is held or `milliseconds` have passed, as a
+// run's wait does: 0 once held, 70 when it never was.
+int lockWithin(WindowsFileSystem& files, FileHandle handle, int milliseconds) {
+  for (int waited = 0;; waited += 5) {
+    const LockResult tried = files.tryLock(handle);
+    if (tried.error != 0) return tried.error;
+    if (tried.state != LockState::kBusy) return 0;
+    if (waited >= milliseconds) return 70;
+    ::Sleep(5);
+  }
+}
+
 struct WindowsFileSystemTest : ::testing::Test {
   TempDirectory folder;
   NoInterrupts interrupts;
@@ -150,8 +162,7 @@ TEST_F(WindowsFileSystemTest, TheFallbackReplacesTheLockedFileAndKeepsItsLock) {
   folder.write("NEW.TMP", "new");
   const OpenResult locked = fallback.openForReading(path("DOOR.SYS"));
   ASSERT_EQ(locked.error, 0);
-  int wait = 1000;
-  ASSERT_EQ(fallback.lock(locked.handle, wait), 0);
+  ASSERT_EQ(lockWithin(fallback, locked.handle, 1000), 0);
   EXPECT_EQ(fallback.rename(path("NEW.TMP"), path("DOOR.SYS")), 0);
   EXPECT_EQ(folder.read("DOOR.SYS"), "new");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"DOOR.SYS"});
@@ -170,15 +181,12 @@ TEST_F(WindowsFileSystemTest, ARunWaitingForTheLockLeavesTheFileFreeToReplace) {
   folder.write("DOOR.SYS", "old");
   folder.write("NEW.TMP", "new");
   const OpenResult held = holder.openForReading(path("DOOR.SYS"));
-  int wait = 1000;
-  ASSERT_EQ(holder.lock(held.handle, wait), 0);
+  ASSERT_EQ(lockWithin(holder, held.handle, 1000), 0);
   const OpenResult waiting = waiter.openForReading(path("DOOR.SYS"));
   ASSERT_EQ(waiting.error, 0);
   const FileStatus before = waiter.statusOf(waiting.handle);
-  auto locked = std::async(std::launch::async, [&] {
-    int left = 5000;
-    return waiter.lock(waiting.handle, left);
-  });
+  auto locked =
+      std::async(std::launch::async, [&] { return lockWithin(waiter, waiting.handle, 5000); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(holder.rename(path("NEW.TMP"), path("DOOR.SYS")), 0);
   holder.close(held.handle);
@@ -198,7 +206,7 @@ TEST_F(WindowsFileSystemTest, AReplacedFileKeepsTheCaseOfItsName) {
     SCOPED_TRACE(posix ? "rename as the host allows" : "fallback");
     WindowsFileSystem plain{interrupts};
     WithoutPosixRename fallback{interrupts};
-    FileSystem& files = posix ? static_cast<FileSystem&>(plain) : fallback;
+    WindowsFileSystem& files = posix ? plain : fallback;
     folder.write("door.sys", "old");
     folder.write("NEW.TMP", "new");
     EXPECT_EQ(files.rename(path("NEW.TMP"), path("DOOR.SYS")), 0);
@@ -212,8 +220,7 @@ TEST_F(WindowsFileSystemTest, SideFilesOfAnOlderVersionAreSeenAndKept) {
   folder.write("DOOR.SYS", "new");
   folder.write(".droptune-12-1-345-OLD", "old");
   const OpenResult opened = files.openForReading(path("DOOR.SYS"));
-  int wait = 1000;
-  ASSERT_EQ(files.lock(opened.handle, wait), 0);
+  ASSERT_EQ(lockWithin(files, opened.handle, 1000), 0);
   files.close(opened.handle);
   ASSERT_EQ(files.sideFilesSeen().size(), 1u);
   EXPECT_NE(files.sideFilesSeen()[0].find(".droptune-12-1-345-OLD"), std::string::npos)
@@ -282,7 +289,10 @@ TEST_F(WindowsFileSystemTest, TheNewFileGetsTheAccessListAsItWasProtectedMarkWhe
 
     const OpenResult created = files.createExclusive(path("NEW.TMP"));
     ASSERT_EQ(created.error, 0);
-    EXPECT_EQ(files.copyAccess(path("DOOR.SYS"), created.handle), 0);
+    const OpenResult original = files.openForReading(path("DOOR.SYS"));
+    ASSERT_EQ(original.error, 0);
+    EXPECT_EQ(files.copyAccess(original.handle, created.handle), 0);
+    files.close(original.handle);
     files.close(created.handle);
     const Access copied = accessOf(wide("NEW.TMP"));
     if (markKept) {
