@@ -33,7 +33,11 @@ int main() {
                                         invocation.error, std::cout, std::cerr)) {
     return *answered;
   }
-  droptune::windows::WindowsDoorHost host;
+  const std::wstring line = ::GetCommandLineW();
+  const std::size_t door = ownArguments + 1 < static_cast<int>(arguments.split.size())
+                               ? arguments.split[static_cast<std::size_t>(ownArguments) + 1].start
+                               : line.size();
+  droptune::windows::WindowsDoorHost host(line.substr(door));
   droptune::DoorDecision decision;
   {
     // Only for the conversion: the door gets Ctrl+C from the console itself.
@@ -50,8 +54,5 @@ int main() {
     }
   }
   if (!decision.startDoor) return decision.status;
-  const std::wstring line = ::GetCommandLineW();
-  const std::size_t door = arguments.split[static_cast<std::size_t>(ownArguments) + 1].start;
-  return static_cast<int>(
-      droptune::windows::WindowsDoorHost::startProgram(decision.program, line.substr(door)));
+  return droptune::DoorCommand::startDoor(host, invocation, decision);
 }

@@ -165,9 +165,10 @@ ProgramLookup WindowsDoorHost::findProgram(const std::string& name) {
   return lookup;
 }
 
-unsigned long WindowsDoorHost::startProgram(const std::string& program,
-                                            const std::wstring& commandLine) {
+ProgramLookup WindowsDoorHost::startProgram(const std::string& program,
+                                            const std::vector<std::string>&) {
   std::wstring application = WideText::fromCp437(program);
+  const std::wstring& commandLine = doorLine_;
   std::wstring line = commandLine;
   if (isBatchFile(application)) {
     // Only the command interpreter runs a batch file; /s takes the line
@@ -185,9 +186,7 @@ unsigned long WindowsDoorHost::startProgram(const std::string& program,
   PROCESS_INFORMATION child{};
   if (!::CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &startup, &child)) {
-    const std::string cause = systemMessage(::GetLastError());
-    writeAll(::GetStdHandle(STD_ERROR_HANDLE), "droptune-door: " + program + ": " + cause + "\n");
-    return 126;
+    return {"", 126, systemMessage(::GetLastError())};
   }
   ::CloseHandle(child.hThread);
   door = child.hProcess;
@@ -195,10 +194,7 @@ unsigned long WindowsDoorHost::startProgram(const std::string& program,
   ::WaitForSingleObject(child.hProcess, INFINITE);
   DWORD status = 0;
   ::GetExitCodeProcess(child.hProcess, &status);
-  ::SetConsoleCtrlHandler(whileTheDoorRuns, FALSE);
-  door = nullptr;
-  ::CloseHandle(child.hProcess);
-  return status;
+  ::ExitProcess(status);
 }
 
 }  // namespace droptune::windows

@@ -3,6 +3,8 @@
 // its own (Windows cannot replace one), waited for, whose exit code becomes
 // droptune-door's.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/DoorHost.h"
 
@@ -10,6 +12,9 @@ namespace droptune::windows {
 
 class WindowsDoorHost : public DoorHost {
  public:
+  // `doorLine`: the door's command line, exactly as the caller typed it.
+  explicit WindowsDoorHost(std::wstring doorLine) : doorLine_(std::move(doorLine)) {}
+
   std::string currentDirectory() override;
   std::string timestamp() override;
   std::string appendLog(const std::string& path, const std::string& line) override;
@@ -18,13 +23,18 @@ class WindowsDoorHost : public DoorHost {
   // PATH; without an extension, each of PATHEXT's in turn.
   ProgramLookup findProgram(const std::string& name) override;
 
-  // Starts `program` with the command line `commandLine` exactly as given
-  // (a batch file through the command interpreter), in the same console,
-  // and waits for it. Ctrl+C and Ctrl+Break reach the door from the console
-  // itself and are left to it; when the console closes, the door's status is
-  // still given. Returns the door's exit code, or 126 having said why on
-  // standard error.
-  static unsigned long startProgram(const std::string& program, const std::wstring& commandLine);
+  // Windows cannot replace a process: starts `program` with the door's
+  // command line as typed (`arguments` are that line split, for the log; a
+  // batch file runs through the command interpreter), in the same console,
+  // waits for it and ends this process with the door's exit code. Ctrl+C and
+  // Ctrl+Break reach the door from the console itself and are left to it;
+  // when the console closes, the door's status is still given. Returns only
+  // when the door cannot be started: 126 and why.
+  ProgramLookup startProgram(const std::string& program,
+                             const std::vector<std::string>& arguments) override;
+
+ private:
+  std::wstring doorLine_;
 };
 
 }  // namespace droptune::windows
