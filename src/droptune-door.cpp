@@ -12,6 +12,7 @@
 #include "platform/DetachedDisplay.h"
 #include "platform/posix/MonotonicTickClock.h"
 #include "platform/posix/PosixDoorHost.h"
+#include "platform/posix/PosixEnvironment.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/SignalGuard.h"
 #include "platform/posix/StandardDescriptors.h"
@@ -36,7 +37,10 @@ int main(int argc, char** argv) {
     droptune::DetachedDisplay display;
     droptune::posix::MonotonicTickClock clock;
     droptune::TextScreen screen(display, clock);
-    decision = droptune::DoorCommand(files, signals, screen, host).run(invocation);
+    droptune::posix::PosixEnvironment environment;
+    droptune::DoorCommand command(files, signals, screen, host);
+    command.useEnvironment(environment);
+    decision = command.run(invocation);
   }
   if (!decision.startDoor) return decision.status;
   return droptune::DoorCommand::startDoor(host, invocation, decision);

@@ -134,7 +134,10 @@ std::vector<std::string> LineChanges::reasons(int k, int anchorLine, const RuleR
   if (!reset && !from) why.push_back("the file has no line " + std::to_string(source));
   for (const int rule : rules.setBy(k)) why.push_back("rule " + std::to_string(rule));
   for (const Adjustment& step : adjustments) {
-    if (step.line == k && step.changed()) why.push_back(step.reason);
+    if (step.line != k || !step.changed()) continue;
+    // A --set writes its text whatever came before it.
+    if (step.origin.rfind("--set", 0) == 0) why.clear();
+    why.push_back(step.reason);
   }
   return why;
 }

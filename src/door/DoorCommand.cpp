@@ -3,9 +3,12 @@
 #include "base/PlainText.h"
 #include "companion/CollectingSink.h"
 #include "conversion/DropFileArgument.h"
+#include "conversion/LineAdjustments.h"
 #include "conversion/RuleFile.h"
+#include "conversion/RunObserver.h"
 #include "conversion/RunSequence.h"
 #include "door/DoorInvocation.h"
+#include "door/SavedRuns.h"
 #include "platform/DoorHost.h"
 #include "platform/FileSystem.h"
 #include "textfile/PathLookup.h"
@@ -18,6 +21,33 @@ std::string doorOutcome(const DoorInvocation& invocation, int status, const Prog
   if (found.status != 0) return "door not started: " + invocation.door[0] + ": " + found.cause;
   if (status != 0) return "door started anyway (--keep-going): " + invocation.door[0];
   return "door started: " + invocation.door[0];
+}
+
+// What the options did beside droptune's conversion, for the log: a change
+// is shown by the check, a refusal must be seen where the sysop looks.
+class AdjustmentNotes : public RunObserver {
+ public:
+  void lineAdjusted(const Adjustment& step) override {
+    if (!step.changed()) notes.push_back("warning: " + step.warning);
+  }
+  std::vector<std::string> notes;
+};
+
+// Line 4 holds the node number.
+std::string nodeLine(const std::string& bytes) {
+  std::size_t at = 0;
+  for (int line = 1; line < 4; ++line) {
+    const std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string::npos) return "";
+    at = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return bytes.substr(at, bytes.find_first_of("\r\n", at) - at);
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + path;
+  return text;
 }
 
 }  // namespace
@@ -50,8 +80,15 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   DiscardingSink banner;
   CollectingSink report;
   const Line rules = invocation.rules.empty() ? Line(RuleFile::kFileName) : invocation.rules;
+  // Read before the run changes it; a file that is not there is the run's to report.
+  std::string written;
+  const bool saving = !invocation.save.empty() &&
+                      SavedRuns::readBytes(files_, PathLookup(files_).resolve(named), written) == 0;
   RunSequence sequence(files_, interrupts_, banner, report, screen_, rules);
   sequence.keep(invocation.keep);
+  AdjustmentNotes adjusted;
+  sequence.observe(adjusted);
+  sequence.setOptions(invocation.options, {host_.currentDirectory(), '/', environment_});
   const int status = sequence.run(dropFile);
   decision.conversion = status;
   decision.report = report.lines();
@@ -61,9 +98,11 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     decision.program = found.path;
     if (found.status != 0) decision.status = found.status;
   }
+  decision.notes = adjusted.notes;
+  if (saving) decision.notes.push_back(save(invocation, named, written, decision.startDoor));
   writeLog(host_, invocation,
            logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, status,
-                   decision.report, doorOutcome(invocation, status, found)));
+                   decision.report, doorOutcome(invocation, status, found), decision.notes));
   return decision;
 }
 
@@ -72,10 +111,10 @@ int DoorCommand::startDoor(DoorHost& host, const DoorInvocation& invocation,
   const ProgramLookup failed = host.startProgram(decision.program, invocation.door);
   // Found, yet refused when started (a program being written is busy).
   host.appendLog("", plainText("droptune-door: " + decision.program + ": " + failed.cause) + "\n");
-  writeLog(
-      host, invocation,
-      logLine(host.timestamp(), decision.nodeDirectory, decision.fileName, decision.conversion,
-              decision.report, "door not started: " + invocation.door[0] + ": " + failed.cause));
+  writeLog(host, invocation,
+           logLine(host.timestamp(), decision.nodeDirectory, decision.fileName, decision.conversion,
+                   decision.report, "door not started: " + invocation.door[0] + ": " + failed.cause,
+                   decision.notes));
   return failed.status;
 }
 
@@ -92,13 +131,35 @@ void DoorCommand::writeLog(DoorHost& host, const DoorInvocation& invocation,
 std::string DoorCommand::logLine(const std::string& time, const std::string& nodeDirectory,
                                  const std::string& fileName, int status,
                                  const std::vector<std::string>& report,
-                                 const std::string& doorOutcome) {
+                                 const std::string& doorOutcome,
+                                 const std::vector<std::string>& notes) {
   std::string line = time + " droptune-door: " + nodeDirectory + ": " + fileName;
   line += status == 0 ? " converted" : " not converted";
   line += " (status " + std::to_string(status);
   for (std::size_t i = 0; i < report.size(); ++i) line += (i == 0 ? ": " : "; ") + report[i];
   line += "); " + doorOutcome;
+  for (const std::string& note : notes) line += "; " + note;
   return plainText(line) + "\n";
+}
+
+// The copies of this run: what the BBS wrote and, when the door starts,
+// what it starts on. Whatever fails here, the door's run goes on.
+std::string DoorCommand::save(const DoorInvocation& invocation, const std::string& named,
+                              const std::string& written, bool doorStarts) {
+  std::string directory = invocation.save;
+  if (!files_.endsDirectory(directory.back())) directory += '/';
+  SavedRuns saved(files_, {directory, invocation.saveKeep, invocation.saveMask});
+  saved.begin(host_.timestamp(), nodeLine(written));
+  saved.save("bbs", written);
+  std::string door;
+  if (doorStarts) {
+    const int error = SavedRuns::readBytes(files_, PathLookup(files_).resolve(named), door);
+    if (error == 0) saved.save("door", door);
+  }
+  saved.prune();
+  std::string note = "saved: " + (saved.saved().empty() ? "nothing" : joined(saved.saved()));
+  for (const std::string& warning : saved.warnings()) note += "; warning: " + warning;
+  return note;
 }
 
 // A node directory stands for its DOOR.SYS, as a BBS that hands over the

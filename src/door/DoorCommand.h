@@ -16,6 +16,7 @@
 namespace droptune {
 
 class DoorHost;
+class Environment;
 class FileSystem;
 class Interrupts;
 class TextScreen;
@@ -30,12 +31,16 @@ struct DoorDecision {
   std::string fileName;
   int conversion = 0;  // the conversion's status
   std::vector<std::string> report;
+  std::vector<std::string> notes;  // the options' warnings, the copies saved
 };
 
 class DoorCommand {
  public:
   // `screen` stands on a display that shows nothing.
   DoorCommand(FileSystem& files, Interrupts& interrupts, TextScreen& screen, DoorHost& host);
+
+  // Where a --set takes {env:NAME} from; none by default.
+  void useEnvironment(const Environment& environment) { environment_ = &environment; }
 
   DoorDecision run(const DoorInvocation& invocation);
   // Becomes the door `decision` found. Returns only when that fails: the
@@ -44,13 +49,16 @@ class DoorCommand {
                        const DoorDecision& decision);
 
   // The log line (with its line feed) from its parts, for the tests too.
+  // `notes` follow the door's outcome: warnings, the copies saved.
   static std::string logLine(const std::string& time, const std::string& nodeDirectory,
                              const std::string& fileName, int status,
-                             const std::vector<std::string>& report,
-                             const std::string& doorOutcome);
+                             const std::vector<std::string>& report, const std::string& doorOutcome,
+                             const std::vector<std::string>& notes = {});
 
  private:
   std::string dropFileOf(const std::string& given);
+  std::string save(const DoorInvocation& invocation, const std::string& named,
+                   const std::string& written, bool doorStarts);
   std::string nodeDirectoryOf(const std::string& dropFile);
   static void writeLog(DoorHost& host, const DoorInvocation& invocation, const std::string& line);
 
@@ -58,6 +66,7 @@ class DoorCommand {
   Interrupts& interrupts_;
   TextScreen& screen_;
   DoorHost& host_;
+  const Environment* environment_ = nullptr;
 };
 
 }  // namespace droptune

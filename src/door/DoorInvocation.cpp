@@ -1,8 +1,10 @@
 #include "door/DoorInvocation.h"
 
+#include <string>
 #include <utility>
 
 #include "companion/ArgumentParser.h"
+#include "companion/ConversionArguments.h"
 
 namespace droptune {
 namespace {
@@ -17,13 +19,12 @@ DoorInvocation usageError(std::string error) {
 }  // namespace
 
 DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) {
-  const ParsedArguments parsed = parseArguments(arguments, {{"rules", true},
-                                                            {"log", true},
-                                                            {"keep-going", false},
-                                                            {"keep", true},
-                                                            {"give-back", false},
-                                                            {"help", false},
-                                                            {"version", false}});
+  std::vector<KnownOption> known = {
+      {"rules", true},      {"log", true},     {"keep-going", false}, {"keep", true},
+      {"give-back", false}, {"save", true},    {"save-keep", true},   {"save-mask", false},
+      {"help", false},      {"version", false}};
+  for (const KnownOption& option : ConversionArguments::known()) known.push_back(option);
+  const ParsedArguments parsed = parseArguments(arguments, known);
   if (!parsed.error.empty()) return usageError(parsed.error);
   DoorInvocation invocation;
   invocation.action = parsed.action();
@@ -45,28 +46,53 @@ DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) 
   }
   invocation.dropFile = parsed.operands[0];
   invocation.door = parsed.afterSeparator;
+  if (std::string error = ConversionArguments::read(parsed, invocation.options); !error.empty()) {
+    return usageError(error);
+  }
+  invocation.save = parsed.value("save");
+  invocation.saveMask = parsed.has("save-mask");
+  if (parsed.has("save-keep")) {
+    const std::string keep = parsed.value("save-keep");
+    const bool digits = !keep.empty() && keep.size() <= 4 &&
+                        keep.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(keep) == 0) {
+      return usageError("--save-keep wants a number of runs from 1 to 9999, not '" + keep + "'");
+    }
+    invocation.saveKeep = std::stoi(keep);
+  }
+  if ((invocation.saveMask || parsed.has("save-keep")) && invocation.save.empty()) {
+    return usageError("--save-mask and --save-keep need --save DIR");
+  }
   return invocation;
 }
 
 const char* DoorInvocation::help() {
-  return "Usage: droptune-door [OPTION]... DROPFILE -- DOOR [ARGUMENT]...\n"
-         "Rewrite the drop file DROPFILE as droptune does, showing nothing, then run\n"
-         "DOOR with its arguments. DROPFILE may also be a node directory: its DOOR.SYS.\n"
-         "\n"
-         "  --rules FILE   rule file (default: DOORSYS.CFG in the current directory)\n"
-         "  --log FILE     append the run's log line to FILE (default: standard error)\n"
-         "  --keep-going   run the door also when the drop file could not be rewritten\n"
-         "                 (it is then exactly as the BBS wrote it)\n"
-         "  --keep LINES   leave these lines as the BBS wrote them, e.g. 23,33,34,36:\n"
-         "                 no emptying, no \"0\", no capitals; their rules match as typed\n"
-         "  --give-back    wait for the door, then give the BBS back its own text on every\n"
-         "                 line droptune changed and the door did not, in its own layout\n"
-         "  --help         show this help and exit\n"
-         "  --version      show the version and exit\n"
-         "\n"
-         "Exit status: the door's; droptune's status when the drop file could not be\n"
-         "rewritten and the door was not started; 2 for a usage error; 126 or 127 when\n"
-         "the door cannot be started.\n";
+  static const std::string text =
+      std::string(
+          "Usage: droptune-door [OPTION]... DROPFILE -- DOOR [ARGUMENT]...\n"
+          "Rewrite the drop file DROPFILE as droptune does, showing nothing, then run\n"
+          "DOOR with its arguments. DROPFILE may also be a node directory: its DOOR.SYS.\n"
+          "\n"
+          "  --rules FILE   rule file (default: DOORSYS.CFG in the current directory)\n"
+          "  --log FILE     append the run's log line to FILE (default: standard error)\n"
+          "  --keep-going   run the door also when the drop file could not be rewritten\n"
+          "                 (it is then exactly as the BBS wrote it)\n"
+          "  --keep LINES   leave these lines as the BBS wrote them, e.g. 23,33,34,36:\n"
+          "                 no emptying, no \"0\", no capitals; their rules match as typed\n"
+          "  --give-back    wait for the door, then give the BBS back its own text on every\n"
+          "                 line droptune changed and the door did not, in its own layout\n") +
+      ConversionArguments::help() +
+      "  --save DIR     keep copies of each run in DIR: what the BBS wrote and what\n"
+      "                 the door got, readable by their owner only\n"
+      "  --save-mask    blank line 14 (the password) in those copies\n"
+      "  --save-keep N  keep the last N runs (default: 20)\n"
+      "  --help         show this help and exit\n"
+      "  --version      show the version and exit\n"
+      "\n"
+      "Exit status: the door's; droptune's status when the drop file could not be\n"
+      "rewritten and the door was not started; 58 when --name is another file;\n"
+      "2 for a usage error; 126 or 127 when the door cannot be started.\n";
+  return text.c_str();
 }
 
 }  // namespace droptune

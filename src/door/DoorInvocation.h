@@ -1,11 +1,13 @@
 #pragma once
 // The command line of droptune-door:
 //   droptune-door [--rules FILE] [--log FILE] [--keep-going] [--keep LINES] [--give-back]
+//                 [CONVERSION OPTION]... [--save DIR [--save-mask] [--save-keep N]]
 //                 DROPFILE -- DOOR [ARG...]
 #include <string>
 #include <vector>
 
 #include "companion/ArgumentParser.h"
+#include "conversion/ConversionOptions.h"
 #include "conversion/LineSet.h"
 
 namespace droptune {
@@ -20,6 +22,10 @@ struct DoorInvocation {
   bool giveBack = false;  // wait for the door, then give the BBS its own text back
   std::string dropFile;
   std::vector<std::string> door;  // the door's program and its arguments
+  ConversionOptions options;
+  std::string save;  // "" for no copies of the run
+  int saveKeep = 20;
+  bool saveMask = false;
 
   static DoorInvocation parse(const std::vector<std::string>& arguments);
   static const char* help();

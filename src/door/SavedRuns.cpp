@@ -48,6 +48,7 @@ struct RunKey {
   }
 };
 
+// TIME-COUNT-nodeNODE.EXTENSION
 bool keyOf(const std::string& name, RunKey& key) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
@@ -58,12 +59,13 @@ bool keyOf(const std::string& name, RunKey& key) {
   }
   key.stem = name.substr(0, dot);
   const std::size_t node = key.stem.find("-node");
-  const std::size_t count = key.stem.rfind('-');
-  if (node == std::string::npos || count <= node || count + 1 == key.stem.size()) return false;
-  key.time = key.stem.substr(0, node);
+  if (node == std::string::npos || node == 0) return false;
+  const std::size_t count = key.stem.rfind('-', node - 1);
+  if (count == std::string::npos || count + 1 == node) return false;
+  key.time = key.stem.substr(0, count);
   if (key.time.size() < 15 || !isDigit(key.time[0]) || key.time[8] != 'T') return false;
   key.count = 0;
-  for (std::size_t i = count + 1; i < key.stem.size(); ++i) {
+  for (std::size_t i = count + 1; i < node; ++i) {
     if (!isDigit(key.stem[i]) || key.count > kMostPerSecond) return false;
     key.count = key.count * 10 + (key.stem[i] - '0');
   }
@@ -76,11 +78,21 @@ SavedRuns::SavedRuns(FileSystem& files, Settings settings)
     : files_(files), settings_(std::move(settings)) {}
 
 void SavedRuns::begin(std::string_view time, std::string_view node) {
-  const std::string base = settings_.directory + compactTime(time) + "-node" + plainNode(node);
-  // The first free count, so a second run in the same second keeps its own.
-  for (int count = 1; count <= kMostPerSecond; ++count) {
-    stem_ = base + "-" + std::to_string(count);
-    if (files_.status(stem_ + ".bbs").error != 0) return;
+  // Runs in one second, of any node, are counted, so the names keep the
+  // order they ran in.
+  const std::string stamp = compactTime(time);
+  int count = 1;
+  std::vector<DirectoryEntry> entries;
+  files_.listDirectory(settings_.directory, entries);
+  for (const DirectoryEntry& entry : entries) {
+    RunKey key;
+    if (keyOf(entry.name, key) && key.time == stamp) count = std::max(count, key.count + 1);
+  }
+  const std::string tail = "-node" + plainNode(node);
+  for (;; ++count) {
+    const std::string number = (count < 10 ? "0" : "") + std::to_string(count);
+    stem_ = settings_.directory + stamp + "-" + number + tail;
+    if (count >= kMostPerSecond || files_.status(stem_ + ".bbs").error != 0) return;
   }
 }
 

@@ -2,10 +2,10 @@
 // The copies droptune-door keeps of each run in a directory the sysop
 // names, for whoever maintains the door or its emulator: per run STEM.bbs
 // (the bytes the BBS wrote), STEM.door (the bytes the door was started on)
-// and STEM.back (what the BBS got back), where STEM is the time and the
-// node, "20261222T063000+0000-node3-1". Each copy is readable by its owner
-// only (line 14 is the caller's password), and may have line 14 blanked. A
-// copy that cannot be made never stops the run: it leaves a warning.
+// and STEM.back (what the BBS got back), where STEM is the time, a count of
+// the runs in that second and the node: "20261222T063000+0000-01-node3". Each copy is readable by
+// its owner only (line 14 is the caller's password), and may have line 14 blanked. A copy that
+// cannot be made never stops the run: it leaves a warning.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -43,9 +43,9 @@ TEST_F(SavedRunsTest, CopiesAreNamedByTimeAndNodeAndReadableByTheOwnerOnly) {
   saved.save("bbs", "as written");
   saved.save("door", "as converted");
   saved.save("back", "as given back");
-  const std::vector<std::string> expected = {"SAVE/20261222T063000+0000-node3-1.bbs",
-                                             "SAVE/20261222T063000+0000-node3-1.door",
-                                             "SAVE/20261222T063000+0000-node3-1.back"};
+  const std::vector<std::string> expected = {"SAVE/20261222T063000+0000-01-node3.bbs",
+                                             "SAVE/20261222T063000+0000-01-node3.door",
+                                             "SAVE/20261222T063000+0000-01-node3.back"};
   EXPECT_EQ(saved.saved(), expected);
   EXPECT_TRUE(saved.warnings().empty());
   EXPECT_EQ(files.contents(expected[0]), "as written");
@@ -54,30 +54,31 @@ TEST_F(SavedRunsTest, CopiesAreNamedByTimeAndNodeAndReadableByTheOwnerOnly) {
 }
 
 TEST_F(SavedRunsTest, ASecondRunInTheSameSecondAndANodeOfOddBytesGetNamesOfTheirOwn) {
-  EXPECT_EQ(run(kTime, "3")[0], "SAVE/20261222T063000+0000-node3-1.bbs");
-  EXPECT_EQ(run(kTime, "3")[0], "SAVE/20261222T063000+0000-node3-2.bbs");
-  EXPECT_EQ(run(kTime, "../x\x1b[2J")[0], "SAVE/20261222T063000+0000-nodex2J-1.bbs");
+  EXPECT_EQ(run(kTime, "3")[0], "SAVE/20261222T063000+0000-01-node3.bbs");
+  EXPECT_EQ(run(kTime, "3")[0], "SAVE/20261222T063000+0000-02-node3.bbs");
+  EXPECT_EQ(run(kTime, "../x\x1b[2J")[0], "SAVE/20261222T063000+0000-03-nodex2J.bbs");
 }
 
 TEST_F(SavedRunsTest, OnlyTheLastRunsAreKeptWhateverTheirNodeAndOtherFilesStay) {
   files.addFile("SAVE/notes.txt", "mine");
-  files.addFile("SAVE/20261222T063000+0000-node1-1.txt", "not a copy");
+  files.addFile("SAVE/20261222T063000+0000-01-node1.txt", "not a copy");
   run("2026-12-22T06:30:04+0000", "2");
   run("2026-12-22T06:30:01+0000", "1");
   run("2026-12-22T06:30:03+0000", "1");
   run("2026-12-22T06:30:02+0000", "2");
   run("2026-12-22T06:30:02+0000", "2");
-  for (const std::string stem : {"20261222T063003+0000-node1-1", "20261222T063004+0000-node2-1",
-                                 "20261222T063002+0000-node2-2"}) {
+  for (const std::string stem : {"20261222T063003+0000-01-node1", "20261222T063004+0000-01-node2",
+                                 "20261222T063002+0000-02-node2"}) {
     EXPECT_TRUE(files.exists("SAVE/" + stem + ".bbs")) << stem;
     EXPECT_TRUE(files.exists("SAVE/" + stem + ".door")) << stem;
   }
-  for (const std::string stem : {"20261222T063001+0000-node1-1", "20261222T063002+0000-node2-1"}) {
+  for (const std::string stem :
+       {"20261222T063001+0000-01-node1", "20261222T063002+0000-01-node2"}) {
     EXPECT_FALSE(files.exists("SAVE/" + stem + ".bbs")) << stem;
     EXPECT_FALSE(files.exists("SAVE/" + stem + ".door")) << stem;
   }
   EXPECT_TRUE(files.exists("SAVE/notes.txt"));
-  EXPECT_TRUE(files.exists("SAVE/20261222T063000+0000-node1-1.txt"));
+  EXPECT_TRUE(files.exists("SAVE/20261222T063000+0000-01-node1.txt"));
 }
 
 TEST_F(SavedRunsTest, AFullOrReadOnlyDirectoryLeavesAWarningAndNoPartialCopy) {
@@ -110,11 +111,11 @@ TEST_F(SavedRunsTest, AFullOrReadOnlyDirectoryLeavesAWarningAndNoPartialCopy) {
     EXPECT_TRUE(saved.saved().empty());
     ASSERT_EQ(saved.warnings().size(), 1U);
     EXPECT_NE(
-        saved.warnings()[0].find("--save: cannot save SAVE/20261222T063000+0000-node1-1.bbs: "),
+        saved.warnings()[0].find("--save: cannot save SAVE/20261222T063000+0000-01-node1.bbs: "),
         std::string::npos)
         << saved.warnings()[0];
     EXPECT_NE(saved.warnings()[0].find(c.cause), std::string::npos) << saved.warnings()[0];
-    EXPECT_FALSE(disk.exists("SAVE/20261222T063000+0000-node1-1.bbs"));
+    EXPECT_FALSE(disk.exists("SAVE/20261222T063000+0000-01-node1.bbs"));
   }
 }
 
