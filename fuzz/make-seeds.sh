@@ -29,8 +29,8 @@ conversion() {
   } >"conversion/$name"
 }
 
-rm -rf line_reader numeric_value conversion
-mkdir -p line_reader numeric_value conversion
+rm -rf line_reader numeric_value conversion rule_file
+mkdir -p line_reader numeric_value conversion rule_file
 export LC_ALL=C
 
 # Line reader: a read-cap byte, then the file.
@@ -88,3 +88,23 @@ conversion failing-in-place-cut 196 0 0 0 23 5 "$gap" ''
 conversion small-reads 0 5 0 0 0 0 "$gap" "$example_rules"
 conversion small-screen 0 0 12 30 0 0 "$gap" ''
 conversion narrow-screen 64 0 25 20 0 0 "$gap" $'53\r\n*\r\nc\r\n'
+
+# Rule files against a table: a read-cap byte, the table part's length
+# (two bytes), the kept lines 1 to 8 as bits, slot texts separated by LF,
+# then the rule file.
+rule_file() {
+  local name=$1 cap=$2 table=$3 rules=$4 kept=${5:-0}
+  local length=${#table}
+  {
+    byte "$cap"; byte $((length & 255)); byte $((length >> 8)); byte "$kept"
+    printf '%s%s' "$table" "$rules"
+  } >"rule_file/$name"
+}
+slots=$'\nCOM1:\n38400\n8\nabc\nABC\n\xc3\xa4\n\x84x'
+rule_file example 0 "$slots" "$example_rules"
+rule_file cases 0 "$slots" $'4\r\nabc\r\nx\r\n5\r\nabc\r\ny\r\n6\r\n\xc3\xa4\r\nz\r\n7\r\n\x84X\r\nw\r\n'
+rule_file wildcards 5 "$slots" $'1\r\n*\r\n*\r\n2\r\n*\r\nlow\r\n2\r\nLOW\r\nup\r\n'
+rule_file numbers 0 "$slots" $'2.5\r\n*\r\na\r\n&H1A\r\n*\r\nb\r\n53\r\n*\r\nc\r\n-0\r\n*\r\nd\r\n'
+rule_file unix-and-cr 1 "$slots" $'3\n*\nq\n4\r*\rr\r'
+rule_file kept-lines 0 "$slots" $'4\r\nabc\r\nx\r\n5\r\nabc\r\ny\r\n2.6\r\n*\r\nz\r\n' 12
+

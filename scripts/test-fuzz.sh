@@ -15,7 +15,7 @@ source scripts/summary.sh
 seconds=${FUZZ_SECONDS:-30}
 if ((seconds > 60)); then seconds=60; fi
 build=${FUZZ_BUILD:-build/fuzz}
-targets=(fuzz_line_reader fuzz_numeric_value fuzz_conversion)
+targets=(fuzz_line_reader fuzz_numeric_value fuzz_conversion fuzz_rule_file)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROPTUNE_FUZZ=ON -DDROPTUNE_TESTS=OFF \

@@ -179,7 +179,7 @@ bool plainDecimalValue(std::string_view text, double& value) {
 
 }  // namespace
 
-double numericValue(const Line& text) {
+double numericValue(std::string_view text) {
   const std::string_view rest = withoutLeadingBlanks(text);
   double value = 0;
   if (plainDecimalValue(rest, value)) return value;
@@ -187,7 +187,7 @@ double numericValue(const Line& text) {
   return decimalValue(rest);
 }
 
-double numericValueInFull(const Line& text) {
+double numericValueInFull(std::string_view text) {
   const std::string_view rest = withoutLeadingBlanks(text);
   if (!rest.empty() && rest.front() == '&') return basedValue(rest.substr(1));
   return decimalValue(rest);

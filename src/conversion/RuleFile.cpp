@@ -83,6 +83,103 @@ void applyRule(Rule& rule, DropFileTable& table, Progress& progress, bool observ
   }
 }
 
+// The usual rule, read in place: the match and replacement texts are views of
+// the reader's block, upper-cased only where the outcome needs them. The
+// table, the marks and the errors are those of the full reading
+// (readRule and applyRule), which any other rule goes through.
+class InPlaceReading {
+ public:
+  InPlaceReading(TextLineReader& reader, DropFileTable& table, Progress& progress)
+      : reader_(reader), table_(table), progress_(progress) {}
+
+  // One rule into `rule` (its line-number text always, the rest where the
+  // full reading takes over); false when fewer than three lines were left.
+  bool applyNext(Rule& rule) {
+    rule.linesRead = 0;
+    if (reader_.atEnd()) return false;
+    reader_.readLine(rule.lineNumberText);  // kept: a failure names it
+    rule.linesRead = 1;
+    if (rule.lineNumberText.empty()) return skipTwoLines(rule);
+    const double value = numericValue(rule.lineNumberText);
+    // A whole number in the table's range: no rounding to do, nothing to
+    // raise. Any other goes the full way, which rounds or raises.
+    if (!(value >= 0 && value < DropFileTable::kSlots) || value != static_cast<int>(value)) {
+      return applyInFull(rule);
+    }
+    const int index = static_cast<int>(value);
+    const bool asTyped = table_.keeps(index);
+    if (reader_.atEnd()) return false;
+    const std::string_view match = reader_.readLineView(spare_);
+    rule.linesRead = 2;
+    // Only "*" upper-cases to "*".
+    const bool wildcard = match == RuleFile::kWildcard;
+    const bool matched = !wildcard && (asTyped ? table_.line(index) == match
+                                               : sameUpperCased(table_.line(index), match));
+    if (reader_.atEnd()) return false;
+    const std::string_view replacement = reader_.readLineView(spare_);
+    rule.linesRead = 3;
+    if (!wildcard && !matched) return true;
+    upper_.assign(replacement);
+    if (!asTyped) upperCaseText(upper_);
+    table_.setLine(index, upper_);
+    progress_.mark(wildcard ? 'C' : 'c');
+    // After a wildcard the slot holds the replacement, which matches "*"
+    // only when it is "*" itself.
+    if (wildcard && upper_ == RuleFile::kWildcard) progress_.mark('c');
+    return true;
+  }
+
+ private:
+  bool skipTwoLines(Rule& rule) {
+    for (int line = 2; line <= 3; ++line) {
+      if (reader_.atEnd()) return false;
+      reader_.readLineView(spare_);
+      rule.linesRead = line;
+    }
+    progress_.mark(Progress::kBlock);
+    return true;
+  }
+
+  // Whether `text` equals `match` upper-cased. Texts of different lengths
+  // never do, as upper-casing keeps the length; ASCII is compared byte by
+  // byte; any other text is upper-cased as the full reading does.
+  bool sameUpperCased(const Line& text, std::string_view match) {
+    if (text.size() != match.size()) return false;
+    std::size_t i = 0;
+    for (; i < match.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(match[i]);
+      if (byte >= 0x80) break;
+      const char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : match[i];
+      if (upper != text[i]) return false;
+    }
+    if (i == match.size()) return true;
+    upper_.assign(match);
+    upperCaseText(upper_);
+    return upper_ == text;
+  }
+
+  bool applyInFull(Rule& rule) {
+    rule.linesRead = 1;
+    const bool asTyped = onKeptLine(rule, table_);
+    if (reader_.atEnd()) return false;
+    reader_.readLine(rule.matchText);
+    if (!asTyped) upperCaseText(rule.matchText);
+    rule.linesRead = 2;
+    if (reader_.atEnd()) return false;
+    reader_.readLine(rule.replacementText);
+    if (!asTyped) upperCaseText(rule.replacementText);
+    rule.linesRead = 3;
+    applyRule(rule, table_, progress_, false);
+    return true;
+  }
+
+  TextLineReader& reader_;
+  DropFileTable& table_;
+  Progress& progress_;
+  Line spare_;  // a line that does not lie whole in the block
+  Line upper_;
+};
+
 RuleOutcome outcomeOf(const Rule& rule, int number, TextFormat format, const DropFileTable& table) {
   static const Line kNone;
   const bool inTable = rule.hasSlot && rule.slot >= 0 && rule.slot < DropFileTable::kSlots;
@@ -107,6 +204,30 @@ RuleFile::RuleFile(FileSystem& files, Line name) : files_(files), name_(std::mov
 
 RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress,
                                     RuleObserver* observer) {
+  if (observer != nullptr) return applyToInFull(table, progress, observer);
+  TextLineReader reader(files_);
+  reader.open(name_);
+  Applied applied;
+  InPlaceReading reading(reader, table, progress);
+  Rule rule;
+  for (;;) {
+    rule.lineNumberText.clear();  // a failure names this rule's text only
+    try {
+      if (!reading.applyNext(rule)) break;
+    } catch (RunError& failure) {
+      failure.setRule(applied.rules + 1, rule.lineNumberText);
+      throw;
+    }
+    ++applied.rules;
+    progress.pause();
+  }
+  applied.format = reader.format();
+  reader.close();
+  return applied;
+}
+
+RuleFile::Applied RuleFile::applyToInFull(DropFileTable& table, Progress& progress,
+                                          RuleObserver* observer) {
   TextLineReader reader(files_);
   reader.open(name_);
   Applied applied;

@@ -38,6 +38,12 @@ class RuleFile {
   // a failure while a rule is read or applied names that rule. An
   // `observer` is told what each rule did.
   Applied applyTo(DropFileTable& table, Progress& progress, RuleObserver* observer = nullptr);
+  // applyTo without its shortcut for the usual rule (a whole line number in
+  // the table's range, texts read where they lie in the reader's block): the
+  // reading every rule goes through when observed. Both leave the same table,
+  // marks and errors for every file; this one is there so that tests and
+  // the fuzzer can hold them to it.
+  Applied applyToInFull(DropFileTable& table, Progress& progress, RuleObserver* observer = nullptr);
 
  private:
   FileSystem& files_;

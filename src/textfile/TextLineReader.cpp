@@ -224,17 +224,19 @@ void TextLineReader::readLineInRuns(Line& result) {
       run = block_.data() + nextIndex_;
       available = static_cast<std::size_t>(blockLength_ - nextIndex_);
     }
-    const char* end = findLineEnd(run, available);
-    std::size_t length = end == nullptr ? available : static_cast<std::size_t>(end - run);
-    const void* ctrlZ = std::memchr(run, kCtrlZ, length);
+    const std::size_t lineEnd = findLineEnd(run, available);
+    std::size_t length = lineEnd;
+    // A block knows whether it holds a 0x1A at all.
+    const void* ctrlZ =
+        fromAhead || blockHasEndOfFile_ ? std::memchr(run, kCtrlZ, length) : nullptr;
     const bool stopped = ctrlZ != nullptr;
     if (stopped) length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - run);
     if (length > kMaxLineLength - result.size()) {
       throw RunError(error::kLineTooLong, ErrorPlace::kReaderLineTooLong);
     }
     appendRun(result, run, length);
-    const bool ended = !stopped && end != nullptr;
-    const bool endedByCr = ended && *end == '\r';
+    const bool ended = !stopped && lineEnd < available;
+    const bool endedByCr = ended && run[lineEnd] == '\r';
     skip(length + (ended ? 1 : 0), fromAhead);
     if (stopped) break;
     if (ended) {

@@ -5,9 +5,11 @@
 // how the file is to be written back. The first 0x1A ends the file wherever
 // it stands.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/ErrorPlace.h"
 #include "base/Line.h"
@@ -51,6 +53,15 @@ class TextLineReader {
   void readLine(Line& line) {
     if (handle_ < 0 || !formatKnown_ || !takeLineWithinBlock(line)) readLineInRuns(line);
   }
+  // The next line as a view, valid until the next read or close: of the
+  // block where the line lies whole within it (no copy), else of `spare`,
+  // into which it is read as by readLine. Raises as readLine.
+  std::string_view readLineView(Line& spare) {
+    std::string_view line;
+    if (handle_ >= 0 && formatKnown_ && viewLineWithinBlock(line)) return line;
+    readLineInRuns(spare);
+    return spare;
+  }
   // The file's format, known once the first line is read; a file from which
   // no line was read counts as DOS.
   TextFormat format() const { return format_; }
@@ -66,33 +77,64 @@ class TextLineReader {
   // The usual line, whole with its end inside the current block, taken in
   // one step; false, with nothing consumed, for anything else.
   bool takeLineWithinBlock(Line& line) {
+    std::string_view view;
+    if (!viewLineWithinBlock(view)) return false;
+    // Within a block: far below the length limit. Not assign(): that one
+    // allows for overlapping bytes and costs several times more.
+    line.clear();
+    line.append(view.data(), view.size());
+    return true;
+  }
+
+  // The same as a view of the block, consumed.
+  [[gnu::always_inline]] bool viewLineWithinBlock(std::string_view& line) {
     if (aheadIndex_ < ahead_.size() || nextIndex_ >= blockLength_) return false;
     const char* run = block_.data() + nextIndex_;
     const auto available = static_cast<std::size_t>(blockLength_ - nextIndex_);
-    const char* end = findLineEnd(run, available);
-    if (end == nullptr) return false;
-    const auto length = static_cast<std::size_t>(end - run);
+    const std::size_t length = findLineEnd(run, available);
+    if (length == available) return false;
     std::size_t taken = length + 1;
-    if (*end == '\r') {
+    if (run[length] == '\r') {
       if (taken == available) return false;  // an LF may start the next block
       if (run[taken] == '\n') ++taken;
     }
     if (blockHasEndOfFile_ && std::memchr(run, kEndOfFile, length) != nullptr) return false;
-    // Within a block: far below the length limit. Not assign(): that one
-    // allows for overlapping bytes and costs several times more.
-    line.clear();
-    line.append(run, length);
+    line = std::string_view(run, length);
     nextIndex_ = static_cast<std::uint16_t>(nextIndex_ + taken);
     return true;
   }
 
-  // The first CR or LF of the `count` bytes at `run`, or null.
-  static const char* findLineEnd(const char* run, std::size_t count) {
-    const void* lf = std::memchr(run, '\n', count);
+  // Where the first CR or LF of the `count` bytes at `run` stands; `count`
+  // when there is none. A rule file's lines are a few bytes, and two memchr
+  // calls cost more than such a line: the first 16 bytes are looked at
+  // eight at a time (a byte equal to CR or LF leaves a zero byte after the
+  // XOR, which the subtraction flags; the lowest flag is always a true one),
+  // a long line goes to memchr.
+  [[gnu::always_inline]] static std::size_t findLineEnd(const char* run, std::size_t count) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= count && i < 16; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, run + i, 8);
+      const std::uint64_t lf = word ^ (kOnes * '\n');
+      const std::uint64_t cr = word ^ (kOnes * '\r');
+      const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighBits;
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) >> 3);
+    }
+    if (i < 16) {
+      for (; i < count; ++i) {
+        if (run[i] == '\n' || run[i] == '\r') return i;
+      }
+      return count;
+    }
+    const std::size_t rest = count - i;
+    const void* lf = std::memchr(run + i, '\n', rest);
     const std::size_t beforeLf =
-        lf == nullptr ? count : static_cast<std::size_t>(static_cast<const char*>(lf) - run);
-    const void* cr = std::memchr(run, '\r', beforeLf);
-    return static_cast<const char*>(cr != nullptr ? cr : lf);
+        lf == nullptr ? rest : static_cast<std::size_t>(static_cast<const char*>(lf) - (run + i));
+    const void* cr = std::memchr(run + i, '\r', beforeLf);
+    return i + (cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - (run + i))
+                              : beforeLf);
   }
 
   bool atEndOfBlocks();

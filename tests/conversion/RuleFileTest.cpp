@@ -9,6 +9,7 @@
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
+#include "base/TextCase.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/RuleObserver.h"
 #include "support/MemoryFileSystem.h"
@@ -311,6 +312,115 @@ TEST(RuleFileTest, AnObserverIsToldWhatEachRuleDid) {
     }
     EXPECT_EQ(raised, c.raised);
     EXPECT_EQ(observer.events, c.events);
+  }
+}
+
+// What a reading of a rule file left: the table, the marks and pauses, and
+// the error with the rule it names.
+struct Reading {
+  std::vector<Line> slots;
+  std::string marks;
+  int pauses = 0;
+  int rules = -1;
+  int error = 0;
+  int place = 0;
+  int rule = 0;
+  Line ruleText;
+
+  bool operator==(const Reading&) const = default;
+};
+
+Reading readWith(bool inFull, const std::string& rules, std::size_t readCap, LineSet kept) {
+  RuleBench bench(kept);
+  bench.files().addFile(RuleFile::kFileName, rules);
+  if (readCap != 0) bench.files().capReads(readCap);
+  Reading reading;
+  RuleFile file(bench.files());
+  try {
+    reading.rules = (inFull ? file.applyToInFull(bench.table(), bench.progress())
+                            : file.applyTo(bench.table(), bench.progress()))
+                        .rules;
+  } catch (const RunError& e) {
+    reading.error = e.number();
+    reading.place = static_cast<int>(e.place());
+    reading.rule = e.rule();
+    reading.ruleText = e.ruleLineNumber();
+  }
+  for (int index = 0; index < DropFileTable::kSlots; ++index) {
+    reading.slots.push_back(bench.table().line(index));
+  }
+  reading.marks = bench.progress().marks();
+  reading.pauses = bench.progress().pauses();
+  return reading;
+}
+
+// The shortcut for the usual rule reads the texts where they lie and
+// upper-cases only what it stores; the full reading is the reference, and
+// the fuzzer holds the two to each other on any file.
+TEST(RuleFileInPlaceTest, TheShortcutLeavesWhatTheFullReadingLeaves) {
+  const std::string high = "\x84\x94\x81";      // CP437 a-umlaut, o-umlaut, u-umlaut
+  const std::string utf8 = "\xC3\xA4\xC3\xB6";  // the same two in UTF-8
+  const struct {
+    const char* name;
+    std::string rules;
+  } cases[] = {
+      {"wildcard, match, no match, block",
+       "1\r\n*\r\nv\r\n1\r\nV\r\nw\r\n2\r\nno\r\nx\r\n\r\na\r\nb\r\n"},
+      {"lower-case match of a lower-case slot",
+       "27\r\nabc\r\nx\r\n27\r\nABC\r\ny\r\n26\r\nabc\r\nz\r\n"},
+      {"same length, differing late", "26\r\nABD\r\nx\r\n26\r\nabC\r\ny\r\n"},
+      {"a replacement of * matches itself", "5\r\n*\r\n*\r\n6\r\n*\r\n**\r\n"},
+      {"high bytes: CP437 and UTF-8", "3\r\n*\r\n" + high + "\r\n3\r\n" + high +
+                                          "\r\nq\r\n4\r\n*\r\n" + utf8 + "\r\n4\r\n" + utf8 +
+                                          "\r\nr\r\n"},
+      {"a match of ASCII then high bytes",
+       "8\r\n*\r\nab" + high + "\r\n8\r\nAB" + high + "\r\nok\r\n"},
+      {"the empty slot 23 and 0", "23\r\n\r\nfilled\r\n0\r\n\r\nzero\r\n0\r\nZERO\r\nagain\r\n"},
+      {"numbers that round, based, signed, blank-led",
+       "2.6\r\n*\r\na\r\n&H1A\r\n*\r\nb\r\n+7\r\n*\r\nc\r\n  "
+       "9\r\n*\r\nd\r\n-0\r\n*\r\ne\r\n4E1\r\n*\r\nf\r\n"},
+      {"a slot past the table", "12\r\n*\r\nok\r\n53\r\n*\r\nno\r\n"},
+      {"a slot below the table, no wildcard", "-1\r\nX\r\nno\r\n"},
+      {"a number beyond 16 bits", "70000\r\n*\r\nno\r\n"},
+      {"a bad slot in an incomplete group", "99\r\n*\r\n"},
+      {"an incomplete group of one line", "7\r\n*\r\nq\r\n7\r\n"},
+      {"Unix lines and a lone CR", "7\n*\nq\n8\r*\rr\r"},
+      {"0x1A ends the file mid-rule", "7\r\n*\r\nq\r\n8\r\n*\x1Ar\r\n"},
+      {"a line too long", "7\r\n*\r\n" + std::string(kMaxLineLength + 1, 'y') + "\r\n"},
+      {"lines longer than a block", "9\r\n*\r\n" + std::string(300, 'k') + "\r\n9\r\n" +
+                                        std::string(300, 'K') + "\r\nshort\r\n"},
+  };
+  // Kept lines take their texts as typed, in both readings.
+  LineSet kept;
+  for (int line : {3, 8, 26, 27}) kept.add(line);
+  for (const auto& c : cases) {
+    for (std::size_t cap : {0, 1, 5, 77}) {
+      SCOPED_TRACE(std::string(c.name) + ", reads of at most " + std::to_string(cap));
+      const Reading shortcut = readWith(false, c.rules, cap, kept);
+      const Reading full = readWith(true, c.rules, cap, kept);
+      EXPECT_EQ(shortcut.marks, full.marks);
+      EXPECT_EQ(shortcut.error, full.error);
+      EXPECT_EQ(shortcut.place, full.place);
+      EXPECT_EQ(shortcut.ruleText, full.ruleText);
+      EXPECT_TRUE(shortcut == full);
+    }
+  }
+}
+
+// Only "*" upper-cases to "*", so the shortcut tells the wildcard by its
+// bytes as read; and ASCII upper-cases as its letters do, whatever the text.
+TEST(RuleFileInPlaceTest, TheWildcardAndAsciiNeedNoUpperCasing) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const Line text(1, static_cast<char>(byte));
+    if (byte != '*') {
+      EXPECT_NE(toUpperText(text), "*") << byte;
+    }
+    if (byte < 0x80) {
+      const char expected = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : text[0];
+      EXPECT_EQ(toUpperText(text)[0], expected) << byte;
+      EXPECT_EQ(toUpperText(text + "\xC3\xA4")[0], expected) << byte << " in UTF-8";
+      EXPECT_EQ(toUpperText(text + "\x84")[0], expected) << byte << " in CP437";
+    }
   }
 }
 
