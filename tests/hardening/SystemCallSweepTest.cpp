@@ -50,6 +50,10 @@ struct Scenario {
   bool terminal;  // drawn on a pseudo-terminal
 };
 
+// What the test lists show: the scenario's name, the same in every build (the
+// raw bytes of the struct hold a pointer, which gave ctest new names each time).
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 struct Node {
   TempDirectory directory;
   bool linked;
