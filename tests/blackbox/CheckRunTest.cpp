@@ -163,7 +163,7 @@ TEST(CheckRunTest, PredictsDroptunesStatusAndEveryChangedLine) {
   for (const Scenario& scenario : scenarios) expectPrediction(scenario);
 }
 
-TEST(CheckRunTest, SharedSamplesArePredictedToo) {
+TEST(CheckRunTest, NeedsSharedSamplesEachPredictedToo) {
   const fs::path samples = fs::path(DROPTUNE_SOURCE_DIR) / ".." / "shared" / "samples" / "doorsys";
   if (!fs::is_directory(samples)) GTEST_SKIP() << "no shared samples beside the checkout";
   const std::string rules = crlf({"20", "*", "GR", "21", "*", "24", "36", "*", "Quill"});

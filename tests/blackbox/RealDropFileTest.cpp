@@ -162,7 +162,7 @@ void checkSample(const fs::path& sample) {
   }
 }
 
-TEST(RealDropFileTest, EachIsRewrittenInItsOwnLineEndsWithItsFieldsInPlace) {
+TEST(RealDropFileTest, NeedsSharedSamplesEachRewrittenInItsLineEndsWithItsFieldsInPlace) {
   if (!fs::is_directory(samplesFolder()))
     GTEST_SKIP() << "no folder of real drop files beside the source";
   std::vector<fs::path> samples;
@@ -192,7 +192,7 @@ std::vector<std::string> writtenLines(const std::string& bytes) {
 
 // A door kit's write-back (CR LF lines mixed with bare LF ones) and a UTF-8
 // file of 51 lines, each as its writer wrote it.
-TEST(RealDropFileTest, WriteBackAndUtf8SamplesOrSkippedWithoutThem) {
+TEST(RealDropFileTest, NeedsSharedSamplesWriteBackAndUtf8) {
   const fs::path writeBack = samplesFolder() / "opendoors-writeback" / "DOOR.SYS";
   const fs::path utf8 = samplesFolder() / "icyboard-utf8" / "DOOR.SYS";
   if (!fs::is_regular_file(writeBack) || !fs::is_regular_file(utf8))
