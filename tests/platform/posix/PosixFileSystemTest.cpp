@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,43 @@ TEST_F(PosixFileSystemTest, SmallReadsGiveTheFileAsItIsNow) {
   EXPECT_EQ(readInSteps(files, r.handle, 0, 128),
             content.substr(0, 130) + "CHANGED" + content.substr(137, 1000 - 137));
   files.close(r.handle);
+}
+
+// Each change this process makes, alone, through the handle that reads or
+// through a second one, is seen by the next small read: none may be served
+// from what was read ahead before it.
+TEST_F(PosixFileSystemTest, EachChangeOfThisProcessIsReadAfresh) {
+  const std::string content(1000, 'a');
+  const struct {
+    const char* name;
+    std::function<void(PosixFileSystem&, FileHandle)> change;
+    std::string after;
+  } cases[] = {
+      {"a write", [](PosixFileSystem& f, FileHandle h) { ASSERT_EQ(f.write(h, "XYZ").count, 3u); },
+       "XYZ" + content.substr(3)},
+      {"a write at an offset",
+       [](PosixFileSystem& f, FileHandle h) { ASSERT_EQ(f.writeAt(h, 130, "XYZ").count, 3u); },
+       content.substr(0, 130) + "XYZ" + content.substr(133)},
+      {"a cut", [](PosixFileSystem& f, FileHandle h) { ASSERT_EQ(f.setLength(h, 100), 0); },
+       content.substr(0, 100)},
+  };
+  for (const auto& c : cases) {
+    for (const bool secondHandle : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (secondHandle ? ", a second handle" : ", the same"));
+      dir.write("F", content);
+      const OpenResult w = openForWriting("F");
+      ASSERT_EQ(w.error, 0);
+      // The handle opened last is the one read ahead for.
+      const OpenResult r = secondHandle ? files.openForReading(dir.file("F")) : w;
+      ASSERT_EQ(r.error, 0);
+      char first[128];  // what is read ahead now holds the whole file
+      ASSERT_EQ(files.readAt(r.handle, 0, first, sizeof first).count, sizeof first);
+      c.change(files, w.handle);
+      EXPECT_EQ(readInSteps(files, r.handle, 0, 128), c.after);
+      if (secondHandle) files.close(r.handle);
+      files.close(w.handle);
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, SmallReadsSeeAFileGrowAndAHandleReused) {
