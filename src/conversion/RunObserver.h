@@ -24,6 +24,9 @@ class RunObserver : public RuleObserver {
     static_cast<void>(loaded);
     static_cast<void>(table);
   }
+  // The file system keeps no lock for the drop file: the run goes on
+  // without one, so nothing keeps other programs out while it runs.
+  virtual void dropFileUnlocked(const Line& found) { static_cast<void>(found); }
   // Its load failed, the file read so far in `format`; the failure follows.
   virtual void dropFileNotLoaded(const Line& found, TextFormat format) {
     static_cast<void>(found);

@@ -55,6 +55,7 @@ int RunSequence::runCommand(const CommandTail& commandTail) {
 }
 
 int RunSequence::run(const CommandTail& commandTail) {
+  unlocked_ = false;
   try {
     return runSteps(commandTail);
   } catch (const RunError& failure) {
@@ -100,6 +101,8 @@ void RunSequence::convert(const Line& path, Progress& progress) {
     found = PathLookup(files_).resolve(path);
     lock.acquire(found, ErrorPlace::kReaderOpenDropFile);
   });
+  unlocked_ = !lock.locked();
+  if (unlocked_ && observer_ != nullptr) observer_->dropFileUnlocked(found);
   DropFileTable table(kept_);
   DropFileTable::LoadReport loaded;
   concerning(path, [&] {
@@ -193,7 +196,10 @@ int RunSequence::reportRunError(const RunError& failure) {
   if (!screen_.attached()) errors_.write(plainLine(items[0] + items[1] + items[2] + items[3]));
   // The number and place mean little to a sysop or in a log, so the cause
   // follows, on a terminal below the released screen.
-  errors_.write(plainLine("droptune: " + failureCause(failure)));
+  std::string cause = "droptune: " + failureCause(failure);
+  // Nothing kept another program out meanwhile: the sysop should know.
+  if (unlocked_) cause += " (the drop file was not locked: its file system keeps no locks)";
+  errors_.write(plainLine(cause));
   return failure.number();
 }
 

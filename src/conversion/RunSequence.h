@@ -46,6 +46,9 @@ class RunSequence {
   // is a file like any other.
   int runCommand(const CommandTail& commandTail);
 
+  // Whether the last run had to go on without the drop file's lock, the
+  // file system keeping none for it.
+  bool ranUnlocked() const { return unlocked_; }
   // Tells `observer` what each step found and did.
   void observe(RunObserver& observer) { observer_ = &observer; }
   // Stops before the write, after every check the write makes before it
@@ -89,6 +92,7 @@ class RunSequence {
   Line ruleFile_;
   RunObserver* observer_ = nullptr;
   bool dryRun_ = false;
+  bool unlocked_ = false;  // the drop file's file system kept no lock for it
   ConversionOptions options_;
   FieldContext context_;
   LineSet kept_;

@@ -7,6 +7,7 @@
 
 #include "base/Cp437.h"
 #include "base/ErrorNumber.h"
+#include "conversion/RunObserver.h"
 #include "support/DropFileText.h"
 #include "support/InMemoryRun.h"
 #include "support/ReportText.h"
@@ -406,12 +407,42 @@ TEST_F(RunSequenceTest, ANameGivenToAnotherFileAfterTheReadIsNotWritten) {
   }
 }
 
-// Where the file system keeps no locks the run goes on without one.
-TEST_F(RunSequenceTest, WithoutLocksTheRunGoesOn) {
+// Where the file system keeps no locks the run goes on without one, and
+// says so: to an observer (droptune-door's log), and in the cause line of a
+// failure.
+TEST_F(RunSequenceTest, WithoutLocksTheRunGoesOnAndSaysSo) {
+  struct Unlocked : RunObserver {
+    std::vector<std::string> found;
+    void dropFileUnlocked(const Line& name) override { found.push_back(name); }
+  };
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "a failing run" : "a run");
+    InMemoryRun fresh;
+    fresh.display.setAttached(false);
+    fresh.files.addFile("DOOR.SYS", drop);
+    fresh.files.addFile("DOORSYS.CFG", fails ? "60\r\n*\r\nX\r\n" : "");
+    fresh.files.withoutLocks();
+    Unlocked observer;
+    RunSequence sequence(fresh.files, fresh.interrupts, fresh.console, fresh.errors, fresh.screen);
+    sequence.observe(observer);
+    EXPECT_EQ(sequence.run(""), fails ? error::kBadIndex : 0);
+    EXPECT_TRUE(sequence.ranUnlocked());
+    EXPECT_EQ(observer.found, std::vector<std::string>{"DOOR.SYS"});
+    if (fails) {
+      EXPECT_NE(fresh.errors.bytes().find("(the drop file was not locked: its file system keeps no "
+                                          "locks)\n"),
+                std::string::npos)
+          << fresh.errors.bytes();
+    } else {
+      EXPECT_EQ(fresh.files.contents("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+      EXPECT_EQ(fresh.errors.bytes(), "");
+    }
+  }
+  // With locks, nothing is said.
   node();
-  run.files.withoutLocks();
-  EXPECT_EQ(run.run(), 0);
-  EXPECT_EQ(run.files.contents("DOOR.SYS"), rewrittenWithoutRules(gapLines()));
+  RunSequence locked(run.files, run.interrupts, run.console, run.errors, run.screen);
+  EXPECT_EQ(locked.run(""), 0);
+  EXPECT_FALSE(locked.ranUnlocked());
 }
 
 TEST_F(RunSequenceTest, ATailTheHostCouldNotGiveInCp437IsRefusedBeforeAnyLookup) {

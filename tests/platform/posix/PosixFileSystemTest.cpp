@@ -1,6 +1,8 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,6 +255,45 @@ TEST_F(PosixFileSystemTest, UnnamedFileIsSeenOnlyOnceItHasAName) {
   files.close(dropped.handle);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"NAMED", "TAKEN"}));
   EXPECT_EQ(files.flushDirectory(folder), 0);
+}
+
+// Both kinds of lock a BBS program may take, flock and the fcntl kind
+// (lockf, and what NFS keeps), keep the run out, and the run's lock keeps
+// out both.
+TEST_F(PosixFileSystemTest, TheLockExcludesAndIsExcludedByBothKinds) {
+  dir.write("DOOR.SYS", "x");
+  const auto otherOpen = [&] { return ::open(dir.file("DOOR.SYS").c_str(), O_RDWR | O_CLOEXEC); };
+  const auto byFcntl = [](int fd, int command) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, command, &whole);
+  };
+  struct Holder {
+    const char* what;
+    std::function<bool(int)> take;
+  } holders[] = {
+      {"flock", [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }},
+      {"a process's fcntl lock (lockf)", [&](int fd) { return byFcntl(fd, F_SETLK) == 0; }},
+      {"an open file's fcntl lock", [&](int fd) { return byFcntl(fd, F_OFD_SETLK) == 0; }},
+  };
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    const int other = otherOpen();
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(holder.take(other));
+    const OpenResult run = files.openToRewrite(folder, "DOOR.SYS");
+    ASSERT_EQ(run.error, 0);
+    EXPECT_EQ(files.tryLock(run.handle).state, LockState::kBusy);
+    ::close(other);  // lets go of its lock
+    EXPECT_EQ(files.tryLock(run.handle).state, LockState::kHeld);
+    // Now the run holds it: neither kind can be had elsewhere.
+    const int later = otherOpen();
+    EXPECT_NE(::flock(later, LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(byFcntl(later, F_OFD_SETLK), 0);
+    ::close(later);
+    files.close(run.handle);
+  }
 }
 
 TEST_F(PosixFileSystemTest, CopiesPermissionBits) {
