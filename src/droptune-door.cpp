@@ -1,5 +1,7 @@
 // droptune-door: rewrites a drop file as droptune does, with nothing on the
-// caller's screen, logs one line, then becomes the door.
+// caller's screen, logs one line, then becomes the door; with --give-back it
+// waits for the door instead, gives the BBS its own text back and ends as
+// the door ended.
 #include <unistd.h>
 
 #include <iostream>
@@ -29,19 +31,26 @@ int main(int argc, char** argv) {
   // Before any file is opened; the door gets the descriptors as they are then.
   droptune::posix::StandardDescriptors standard;
   droptune::posix::PosixDoorHost host;
+  droptune::posix::PosixFileSystem files;
+  droptune::DetachedDisplay display;
+  droptune::posix::MonotonicTickClock clock;
+  droptune::TextScreen screen(display, clock);
   droptune::DoorDecision decision;
   {
     // Only for the conversion: the door gets the signal handling we were given.
     droptune::posix::SignalGuard signals;
-    droptune::posix::PosixFileSystem files;
-    droptune::DetachedDisplay display;
-    droptune::posix::MonotonicTickClock clock;
-    droptune::TextScreen screen(display, clock);
     droptune::posix::PosixEnvironment environment;
     droptune::DoorCommand command(files, signals, screen, host);
     command.useEnvironment(environment);
     decision = command.run(invocation);
   }
   if (!decision.startDoor) return decision.status;
-  return droptune::DoorCommand::startDoor(host, invocation, decision);
+  if (!invocation.giveBack) return droptune::DoorCommand::startDoor(host, invocation, decision);
+  const droptune::DoorEnd end =
+      droptune::posix::PosixDoorHost::runProgram(decision.program, invocation.door);
+  {
+    droptune::posix::SignalGuard signals;
+    droptune::DoorCommand(files, signals, screen, host).giveBack(invocation, decision, end);
+  }
+  return droptune::posix::PosixDoorHost::endAs(end);
 }

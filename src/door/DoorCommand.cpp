@@ -1,8 +1,13 @@
 #include "door/DoorCommand.h"
 
+#include <cstdint>
+
 #include "base/PlainText.h"
+#include "base/RunError.h"
 #include "companion/CollectingSink.h"
+#include "console/TextScreen.h"
 #include "conversion/DropFileArgument.h"
+#include "conversion/FailureCause.h"
 #include "conversion/LineAdjustments.h"
 #include "conversion/RuleFile.h"
 #include "conversion/RunObserver.h"
@@ -11,7 +16,10 @@
 #include "door/SavedRuns.h"
 #include "platform/DoorHost.h"
 #include "platform/FileSystem.h"
+#include "textfile/FileLock.h"
 #include "textfile/PathLookup.h"
+#include "textfile/TextLineReader.h"
+#include "textfile/TextLineWriter.h"
 
 namespace droptune {
 namespace {
@@ -22,16 +30,6 @@ std::string doorOutcome(const DoorInvocation& invocation, int status, const Prog
   if (status != 0) return "door started anyway (--keep-going): " + invocation.door[0];
   return "door started: " + invocation.door[0];
 }
-
-// What the options did beside droptune's conversion, for the log: a change
-// is shown by the check, a refusal must be seen where the sysop looks.
-class AdjustmentNotes : public RunObserver {
- public:
-  void lineAdjusted(const Adjustment& step) override {
-    if (!step.changed()) notes.push_back("warning: " + step.warning);
-  }
-  std::vector<std::string> notes;
-};
 
 // Line 4 holds the node number.
 std::string nodeLine(const std::string& bytes) {
@@ -48,6 +46,16 @@ std::string joined(const std::vector<std::string>& paths) {
   std::string text;
   for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + path;
   return text;
+}
+
+std::string endedAs(const DoorEnd& end) {
+  return end.signal != 0 ? "door ended by signal " + std::to_string(end.signal)
+                         : "door ended with status " + std::to_string(end.status);
+}
+
+std::string lastName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -84,12 +92,23 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   std::string written;
   const bool saving = !invocation.save.empty() &&
                       SavedRuns::readBytes(files_, PathLookup(files_).resolve(named), written) == 0;
+  keepOriginal_ = invocation.giveBack;
+  found_.clear();
+  originalRead_ = false;
+  giveBack_.reset();
+  notes_.clear();
   RunSequence sequence(files_, interrupts_, banner, report, screen_, rules);
   sequence.keep(invocation.keep);
-  AdjustmentNotes adjusted;
-  sequence.observe(adjusted);
+  sequence.observe(*this);
   sequence.setOptions(invocation.options, {host_.currentDirectory(), '/', environment_});
   const int status = sequence.run(dropFile);
+  // The file converted, as the file system names it: a BBS writing Door.Sys
+  // finds that name in the log.
+  if (!found_.empty() && lastName(found_) != decision.fileName) {
+    decision.fileName = lastName(found_) + " (given as " + decision.fileName + ")";
+  }
+  decision.found = found_;
+  decision.giveBack = giveBack_;
   decision.conversion = status;
   decision.report = report.lines();
   decision.status = status;
@@ -98,7 +117,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     decision.program = found.path;
     if (found.status != 0) decision.status = found.status;
   }
-  decision.notes = adjusted.notes;
+  decision.notes = notes_;
   if (saving) decision.notes.push_back(save(invocation, named, written, decision.startDoor));
   writeLog(host_, invocation,
            logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, status,
@@ -126,6 +145,82 @@ void DoorCommand::writeLog(DoorHost& host, const DoorInvocation& invocation,
     host.appendLog("", plainText("droptune-door: " + invocation.log + ": " + logFailure) + "\n");
     host.appendLog("", line);
   }
+}
+
+// What the options did beside droptune's conversion, for the log: a change
+// is shown by the check, a refusal must be seen where the sysop looks.
+void DoorCommand::lineAdjusted(const Adjustment& step) {
+  if (!step.changed()) notes_.push_back("warning: " + step.warning);
+}
+
+// Read under the run's lock: exactly the bytes the table was loaded from.
+void DoorCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadReport&,
+                                 const DropFileTable&) {
+  found_ = found;
+  if (keepOriginal_) originalRead_ = SavedRuns::readBytes(files_, found, original_) == 0;
+}
+
+void DoorCommand::dropFileWritten(const DropFileTable& table,
+                                  const DropFileTable::LoadReport& loaded) {
+  if (originalRead_) giveBack_ = std::make_shared<GiveBack>(original_, table, loaded);
+  original_ = std::string();
+}
+
+void DoorCommand::giveBack(const DoorInvocation& invocation, const DoorDecision& decision,
+                           const DoorEnd& end) {
+  const std::string head =
+      host_.timestamp() + " droptune-door: " + decision.nodeDirectory + ": " + decision.fileName;
+  if (decision.giveBack == nullptr) {
+    writeLog(host_, invocation,
+             plainText(head + " not given back (" + endedAs(end) + "): droptune did not write it") +
+                 "\n");
+    return;
+  }
+  std::string outcome;
+  try {
+    concerning(decision.found, [&] { outcome = writeBack(decision, end); });
+  } catch (const RunError& failure) {
+    outcome = " not given back (" + endedAs(end) + "): " + failureCause(failure) +
+              "; left as the door left it";
+  }
+  writeLog(host_, invocation, plainText(head + outcome) + "\n");
+}
+
+std::string DoorCommand::writeBack(const DoorDecision& decision, const DoorEnd& end) {
+  std::string outcome;
+  {
+    // Held from the read to the write, as a run holds it.
+    FileLock lock(files_, screen_.clock());
+    lock.acquire(decision.found, ErrorPlace::kReaderOpenDropFile);
+    std::vector<Line> door;
+    {
+      TextLineReader reader(files_);
+      reader.open(lock.held());
+      while (!reader.atEnd() && door.size() < DropFileTable::kLastLine) {
+        door.push_back(reader.readLine());
+      }
+    }
+    const GiveBack::Result merged = decision.giveBack->merge(door);
+    TextLineWriter writer(files_, interrupts_, lock.held());
+    writer.writeText(merged.bytes);
+    writer.close();
+    outcome = " given back (" + endedAs(end) + "): ";
+    outcome += merged.givenBack.empty()
+                   ? std::string("no line droptune changed was left as it wrote it")
+                   : "the BBS's own text on line" +
+                         std::string(merged.givenBack.size() > 1 ? "s " : " ") +
+                         GiveBack::listed(merged.givenBack);
+    if (!merged.doorChanges.empty()) {
+      outcome += "; the door's changes kept on line" +
+                 std::string(merged.doorChanges.size() > 1 ? "s " : " ") +
+                 GiveBack::listed(merged.doorChanges);
+    }
+    if (!merged.notTaken.empty()) {
+      outcome += "; the door's lines " + GiveBack::listed(merged.notTaken) +
+                 " left out: the BBS's file has no such lines";
+    }
+  }
+  return outcome;
 }
 
 std::string DoorCommand::logLine(const std::string& time, const std::string& nodeDirectory,

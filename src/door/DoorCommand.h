@@ -9,9 +9,20 @@
 // then left out (unless --keep-going). When the start itself fails after
 // the line was written, a second line says so:
 //   TIME droptune-door: NODE-DIRECTORY: FILE converted (status 0); door not started: DOOR: WHY
+// FILE is the drop file as the file system names it, with "(given as NAME)"
+// when its case differs from the name given. With --give-back a second line
+// follows the door:
+//   TIME droptune-door: NODE-DIRECTORY: FILE given back (door ended with status N): WHAT
+//   TIME droptune-door: NODE-DIRECTORY: FILE not given back (door ended ...): WHY
 // Every line goes through the one filter for logs and terminals.
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "base/Line.h"
+#include "conversion/RunObserver.h"
+#include "door/GiveBack.h"
+#include "platform/DoorHost.h"
 
 namespace droptune {
 
@@ -32,9 +43,13 @@ struct DoorDecision {
   int conversion = 0;  // the conversion's status
   std::vector<std::string> report;
   std::vector<std::string> notes;  // the options' warnings, the copies saved
+  // For --give-back: the drop file droptune wrote and what to give back;
+  // none when droptune wrote nothing.
+  Line found;
+  std::shared_ptr<const GiveBack> giveBack;
 };
 
-class DoorCommand {
+class DoorCommand : private RunObserver {
  public:
   // `screen` stands on a display that shows nothing.
   DoorCommand(FileSystem& files, Interrupts& interrupts, TextScreen& screen, DoorHost& host);
@@ -47,6 +62,11 @@ class DoorCommand {
   // shell's status for it (126 or 127), logged and said on standard error.
   static int startDoor(DoorHost& host, const DoorInvocation& invocation,
                        const DoorDecision& decision);
+  // After a door started with --give-back has ended as `end`: gives the BBS
+  // its own text back in the drop file the door left (as safely as droptune
+  // writes it) and logs what was given back. A file that cannot be read as
+  // lines is left as the door left it, and the log says so.
+  void giveBack(const DoorInvocation& invocation, const DoorDecision& decision, const DoorEnd& end);
 
   // The log line (with its line feed) from its parts, for the tests too.
   // `notes` follow the door's outcome: warnings, the copies saved.
@@ -61,12 +81,26 @@ class DoorCommand {
                    const std::string& written, bool doorStarts);
   std::string nodeDirectoryOf(const std::string& dropFile);
   static void writeLog(DoorHost& host, const DoorInvocation& invocation, const std::string& line);
+  void dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,
+                      const DropFileTable& table) override;
+  void dropFileWritten(const DropFileTable& table,
+                       const DropFileTable::LoadReport& loaded) override;
+  void lineAdjusted(const Adjustment& step) override;
+  // Reads the file the door left, merges, writes it back; what was given back.
+  std::string writeBack(const DoorDecision& decision, const DoorEnd& end);
 
   FileSystem& files_;
   Interrupts& interrupts_;
   TextScreen& screen_;
   DoorHost& host_;
   const Environment* environment_ = nullptr;
+  // For one run.
+  bool keepOriginal_ = false;
+  Line found_;
+  std::string original_;  // the drop file's bytes as the BBS wrote them
+  bool originalRead_ = false;
+  std::shared_ptr<const GiveBack> giveBack_;
+  std::vector<std::string> notes_;  // the options' warnings
 };
 
 }  // namespace droptune

@@ -89,9 +89,10 @@ const char* DoorInvocation::help() {
       "  --help         show this help and exit\n"
       "  --version      show the version and exit\n"
       "\n"
-      "Exit status: the door's; droptune's status when the drop file could not be\n"
-      "rewritten and the door was not started; 58 when --name is another file;\n"
-      "2 for a usage error; 126 or 127 when the door cannot be started.\n";
+      "Exit status: the door's (with --give-back, a door killed by a signal ends\n"
+      "droptune-door by the same signal); droptune's status when the drop file could\n"
+      "not be rewritten and the door was not started; 58 when --name is another\n"
+      "file; 2 for a usage error; 126 or 127 when the door cannot be started.\n";
   return text.c_str();
 }
 

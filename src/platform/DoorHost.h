@@ -13,6 +13,12 @@ struct ProgramLookup {
   std::string cause;  // why not, in words
 };
 
+// How a door that droptune-door waited for ended.
+struct DoorEnd {
+  int status = 0;  // its exit status, when it exited
+  int signal = 0;  // the signal that killed it; 0 when it exited
+};
+
 class DoorHost {
  public:
   virtual ~DoorHost() = default;

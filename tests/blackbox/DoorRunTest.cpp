@@ -109,7 +109,7 @@ TEST_F(DoorRunTest, ConvertsThenBecomesTheDoorWithItsArgumentsAndStatus) {
   };
   const std::vector<Case> cases = {
       {"node1/DOOR.SYS", "DOOR.SYS"},
-      {"./node1/door.sys", "door.sys"},
+      {"./node1/door.sys", "DOOR.SYS (given as door.sys)"},
       {directory_.file("node1/DOOR.SYS"), "DOOR.SYS"},
       {"node1", "DOOR.SYS"},
       {directory_.file("node1") + "/", "DOOR.SYS"},

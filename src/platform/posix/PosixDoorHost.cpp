@@ -1,7 +1,10 @@
 #include "platform/posix/PosixDoorHost.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +115,41 @@ int openLog(const std::string& path, std::string& why) {
   return -1;
 }
 
+// The door being waited for; 0 while there is none.
+volatile sig_atomic_t doorPid = 0;
+
+// The signals passed on: every one whose default would end, stop or go on,
+// less those a fault of this process raises and those that belong to the
+// wait itself.
+bool passedOn(int signal) {
+  switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGABRT:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGPIPE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A signal the terminal raised went to the door's process group, the door
+// included; only one sent by a process is passed on, so none arrives twice.
+void passOn(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_KERNEL) return;
+  const pid_t pid = doorPid;
+  if (pid > 0) ::kill(pid, signal);
+}
+
 }  // namespace
 
 std::string PosixDoorHost::currentDirectory() {
@@ -183,6 +221,85 @@ ProgramLookup PosixDoorHost::startProgram(const std::string& program,
     saved = errno;
   }
   return refused(saved);
+}
+
+}  // namespace droptune::posix
+
+namespace droptune::posix {
+
+DoorEnd PosixDoorHost::runProgram(const std::string& program,
+                                  const std::vector<std::string>& arguments) {
+  // Held until the door's pid is known, so a signal sent meanwhile waits
+  // for it instead of going nowhere.
+  sigset_t passed;
+  sigemptyset(&passed);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (passedOn(signal)) sigaddset(&passed, signal);
+  }
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &passed, &before);
+  struct sigaction previous[NSIG] = {};
+  bool replaced[NSIG] = {};
+  struct sigaction forward {};
+  forward.sa_sigaction = passOn;
+  forward.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigfillset(&forward.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!passedOn(signal) || ::sigaction(signal, nullptr, &previous[signal]) != 0) continue;
+    // One the caller ignores stays ignored, by this process and the door.
+    if (previous[signal].sa_handler == SIG_IGN) continue;
+    replaced[signal] = ::sigaction(signal, &forward, nullptr) == 0;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (replaced[signal]) ::sigaction(signal, &previous[signal], nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    const ProgramLookup failed = PosixDoorHost().startProgram(program, arguments);
+    writeAll(STDERR_FILENO, "droptune-door: " + program + ": " + failed.cause + "\n");
+    ::_exit(failed.status);
+  }
+  DoorEnd end;
+  if (pid < 0) {
+    writeAll(STDERR_FILENO, "droptune-door: " + program + ": " + std::strerror(errno) + "\n");
+    end.status = 126;
+  } else {
+    doorPid = pid;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::sigprocmask(SIG_BLOCK, &passed, nullptr);
+    doorPid = 0;
+    if (WIFSIGNALED(status)) {
+      end.signal = WTERMSIG(status);
+    } else {
+      end.status = WEXITSTATUS(status);
+    }
+  }
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (replaced[signal]) ::sigaction(signal, &previous[signal], nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return end;
+}
+
+int PosixDoorHost::endAs(const DoorEnd& end) {
+  if (end.signal == 0) return end.status;
+  // The door's core file, if any, says all there is to say.
+  const struct rlimit none {};
+  ::setrlimit(RLIMIT_CORE, &none);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(end.signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, end.signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(end.signal);
+  return 128 + end.signal;
 }
 
 }  // namespace droptune::posix

@@ -15,6 +15,17 @@ class PosixDoorHost : public DoorHost {
   ProgramLookup findProgram(const std::string& name) override;
   ProgramLookup startProgram(const std::string& program,
                              const std::vector<std::string>& arguments) override;
+
+  // Starts `program` as a child with the same streams, directory and
+  // environment, and waits for it. Every signal that reaches this process
+  // from another one (kill, not the terminal, whose signals reach the door
+  // itself) while it waits is passed on to the door. A door that cannot be
+  // started ends with 126 or 127, having said why on standard error.
+  static DoorEnd runProgram(const std::string& program, const std::vector<std::string>& arguments);
+  // Ends as `end` says the door ended: returns its status, or raises the
+  // signal that killed it (without a core file) and returns 128 + N only
+  // when that does not end the process.
+  static int endAs(const DoorEnd& end);
 };
 
 }  // namespace droptune::posix
