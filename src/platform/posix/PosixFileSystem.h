@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/FileSystem.h"
-#include "platform/posix/ReadAhead.h"
+#include "platform/ReadAhead.h"
 
 namespace droptune::posix {
 

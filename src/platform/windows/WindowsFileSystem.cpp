@@ -206,10 +206,14 @@ OpenResult WindowsFileSystem::open(const std::string& path, unsigned long access
     ::CloseHandle(handle);
     return {-1, error::kAccessDenied};
   }
-  return {enter(handle, std::move(name), access, share), 0};
+  const FileHandle entered = enter(handle, std::move(name), access, share);
+  // Only a disk file gets here: it reads the same however its reads are cut.
+  if ((access & GENERIC_READ) != 0) readAhead_.follow(entered);
+  return {entered, 0};
 }
 
 int WindowsFileSystem::reopen(OpenFile& file) {
+  readAhead_.forget();  // perhaps another file now
   const HANDLE handle = ::CreateFileW(file.name.c_str(), file.access, file.share, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastError();
@@ -297,6 +301,14 @@ int WindowsFileSystem::giveName(FileHandle, FileHandle, const std::string&) {
 
 IoResult WindowsFileSystem::readAt(FileHandle handle, std::uint64_t offset, char* buffer,
                                    std::size_t size) {
+  if (!readAhead_.follows(handle, size)) return readFile(handle, offset, buffer, size);
+  if (readAhead_.holds(offset, size)) return readAhead_.copy(offset, buffer, size);
+  const IoResult read = readFile(handle, offset, readAhead_.space(), ReadAhead::kSpan);
+  return readAhead_.filled(offset, read, buffer, size);
+}
+
+IoResult WindowsFileSystem::readFile(FileHandle handle, std::uint64_t offset, char* buffer,
+                                     std::size_t size) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -310,6 +322,7 @@ IoResult WindowsFileSystem::readAt(FileHandle handle, std::uint64_t offset, char
 }
 
 IoResult WindowsFileSystem::write(FileHandle handle, std::string_view bytes) {
+  readAhead_.forget();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t left = bytes.size() - done;
@@ -328,6 +341,7 @@ IoResult WindowsFileSystem::write(FileHandle handle, std::string_view bytes) {
 // writes, so the position is put back afterwards.
 IoResult WindowsFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
                                     std::string_view bytes) {
+  readAhead_.forget();
   LARGE_INTEGER position{};
   if (!::SetFilePointerEx(native(handle), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
     return {0, lastError()};
@@ -354,6 +368,7 @@ IoResult WindowsFileSystem::writeAt(FileHandle handle, std::uint64_t offset,
 }
 
 int WindowsFileSystem::setLength(FileHandle handle, std::uint64_t size) {
+  readAhead_.forget();
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
   return ::SetFileInformationByHandle(native(handle), FileEndOfFileInfo, &end, sizeof end)
@@ -445,6 +460,7 @@ int WindowsFileSystem::close(FileHandle handle) {
     return errorNumberFor(ERROR_INVALID_HANDLE);
   }
   OpenFile& file = open_[static_cast<std::size_t>(handle)];
+  readAhead_.release(handle);
   const bool closed = file.file == nullptr || ::CloseHandle(file.file);
   const int result = closed ? 0 : lastError();
   if (file.lock != nullptr) {

@@ -15,6 +15,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Interrupts.h"
+#include "platform/ReadAhead.h"
 #include "platform/windows/ReplacingMove.h"
 
 namespace droptune::windows {
@@ -46,6 +47,7 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
   // Windows has no unnamed files: always refused, so a named sibling is used.
   OpenResult createUnnamed(FileHandle directory) override;
   int giveName(FileHandle handle, FileHandle directory, const std::string& name) override;
+  // The reader's small requests served from one ReadFile per 16 KiB.
   IoResult readAt(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size) override;
   IoResult write(FileHandle handle, std::string_view bytes) override;
   IoResult writeAt(FileHandle handle, std::uint64_t offset, std::string_view bytes) override;
@@ -114,7 +116,10 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
   std::string pathIn(FileHandle directory, const std::string& name) const;
   void noteSideFiles(const std::wstring& name);
 
+  IoResult readFile(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size);
+
   ReplacingMove move_;
+  ReadAhead readAhead_;
   std::vector<OpenFile> open_;
   std::vector<std::string> sideFiles_;
   unsigned counter_ = 0;

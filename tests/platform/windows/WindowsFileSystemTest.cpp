@@ -145,6 +145,42 @@ TEST_F(WindowsFileSystemTest, AReplaceBlockedByAHandleIsTriedAgainForASecond) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"DOOR.SYS"});
 }
 
+// The reader's 128-byte requests, as the system sees them: one ReadFile per
+// 16 KiB, where the host counts a process's reads (Wine counts none).
+TEST_F(WindowsFileSystemTest, SmallReadsAreServedFromOneReadPer16KiB) {
+  std::string content;
+  for (int i = 0; content.size() < 40000; ++i) content += std::to_string(i) + ",";
+  folder.write("DOOR.SYS", content);
+  const OpenResult opened = files.openForReading(path("DOOR.SYS"));
+  ASSERT_EQ(opened.error, 0);
+  IO_COUNTERS before{};
+  ASSERT_TRUE(::GetProcessIoCounters(::GetCurrentProcess(), &before));
+  std::string read;
+  char block[128];
+  for (;;) {
+    const IoResult got = files.readAt(opened.handle, read.size(), block, sizeof block);
+    ASSERT_EQ(got.error, 0);
+    if (got.count == 0) break;
+    read.append(block, got.count);
+  }
+  IO_COUNTERS after{};
+  ASSERT_TRUE(::GetProcessIoCounters(::GetCurrentProcess(), &after));
+  EXPECT_EQ(read, content);
+
+  // A change this process makes through another handle is read afresh.
+  const OpenResult writer = files.openForWriting(path("DOOR.SYS"));
+  ASSERT_EQ(writer.error, 0);
+  EXPECT_EQ(files.writeAt(writer.handle, 0, "new").count, 3u);
+  files.close(writer.handle);
+  EXPECT_EQ(files.readAt(opened.handle, 0, block, 3).count, 3u);
+  EXPECT_EQ(std::string(block, 3), "new");
+  files.close(opened.handle);
+
+  const ULONGLONG reads = after.ReadOperationCount - before.ReadOperationCount;
+  if (reads == 0) GTEST_SKIP() << "this host counts no reads of a process (Wine)";
+  EXPECT_LE(reads, (content.size() + ReadAhead::kSpan - 1) / ReadAhead::kSpan + 1);
+}
+
 // The host's replace as it runs where the rename with POSIX semantics is
 // refused: Windows before 10, FAT32, exFAT, most SMB shares.
 struct WithoutPosixRename : WindowsFileSystem {

@@ -1,15 +1,15 @@
 #pragma once
 // Small reads of one regular file served from a larger one, as DOS served
 // its 128-byte records from its buffers: the reader's requests stay as they
-// are, the kernel sees one read per 16 KiB. A file read through any other
-// handle, or changed by this process, is read afresh.
+// are, the system sees one read per 16 KiB, on either host. A file read
+// through any other handle, or changed by this process, is read afresh.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "platform/FileSystem.h"
 
-namespace droptune::posix {
+namespace droptune {
 
 class ReadAhead {
  public:
@@ -42,4 +42,4 @@ class ReadAhead {
   std::size_t length_ = 0;
 };
 
-}  // namespace droptune::posix
+}  // namespace droptune

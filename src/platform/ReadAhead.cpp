@@ -1,10 +1,10 @@
-#include "platform/posix/ReadAhead.h"
+#include "platform/ReadAhead.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-namespace droptune::posix {
+namespace droptune {
 
 void ReadAhead::follow(FileHandle handle) {
   handle_ = handle;
@@ -45,4 +45,4 @@ IoResult ReadAhead::filled(std::uint64_t offset, IoResult read, char* buffer, st
   return copy(offset, buffer, size);
 }
 
-}  // namespace droptune::posix
+}  // namespace droptune
