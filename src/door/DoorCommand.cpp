@@ -13,6 +13,7 @@
 #include "conversion/RunObserver.h"
 #include "conversion/RunSequence.h"
 #include "door/DoorInvocation.h"
+#include "door/LoggedPath.h"
 #include "door/SavedRuns.h"
 #include "platform/DoorHost.h"
 #include "platform/FileSystem.h"
@@ -71,6 +72,10 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   DoorDecision decision;
   decision.fileName = slash == std::string::npos ? named : named.substr(slash + 1);
   decision.nodeDirectory = nodeDirectoryOf(named);
+  // Which folder's DOORSYS.CFG a run without --rules took is the first thing
+  // a sysop asks of a log.
+  const Line rules = invocation.rules.empty() ? Line(RuleFile::kFileName) : invocation.rules;
+  decision.rulesPath = loggedPath(rules, host_.currentDirectory());
 
   // Found first: a door that cannot start would find the drop file changed
   // for nothing, and the BBS expects it back as written.
@@ -82,12 +87,12 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
                        decision.fileName + " left as the BBS wrote it; door not started: " +
                        invocation.door[0] + ": " + found.cause) +
                  "\n");
+    tellCaller(host_, invocation);
     return decision;
   }
 
   DiscardingSink banner;
   CollectingSink report;
-  const Line rules = invocation.rules.empty() ? Line(RuleFile::kFileName) : invocation.rules;
   // Read before the run changes it; a file that is not there is the run's to report.
   std::string written;
   const bool saving = !invocation.save.empty() &&
@@ -119,9 +124,11 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   }
   decision.notes = notes_;
   if (saving) decision.notes.push_back(save(invocation, named, written, decision.startDoor));
-  writeLog(host_, invocation,
-           logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, status,
-                   decision.report, doorOutcome(invocation, status, found), decision.notes));
+  writeLog(
+      host_, invocation,
+      logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, decision.rulesPath,
+              status, decision.report, doorOutcome(invocation, status, found), decision.notes));
+  if (!decision.startDoor) tellCaller(host_, invocation);
   return decision;
 }
 
@@ -130,11 +137,18 @@ int DoorCommand::startDoor(DoorHost& host, const DoorInvocation& invocation,
   const ProgramLookup failed = host.startProgram(decision.program, invocation.door);
   // Found, yet refused when started (a program being written is busy).
   host.appendLog("", plainText("droptune-door: " + decision.program + ": " + failed.cause) + "\n");
-  writeLog(host, invocation,
-           logLine(host.timestamp(), decision.nodeDirectory, decision.fileName, decision.conversion,
-                   decision.report, "door not started: " + invocation.door[0] + ": " + failed.cause,
-                   decision.notes));
+  writeLog(
+      host, invocation,
+      logLine(host.timestamp(), decision.nodeDirectory, decision.fileName, decision.rulesPath,
+              decision.conversion, decision.report,
+              "door not started: " + invocation.door[0] + ": " + failed.cause, decision.notes));
+  tellCaller(host, invocation);
   return failed.status;
+}
+
+// Else the caller sees a blank screen and the BBS's menu again.
+void DoorCommand::tellCaller(DoorHost& host, const DoorInvocation& invocation) {
+  if (invocation.say) host.tellCaller(*invocation.say + "\r\n");
 }
 
 void DoorCommand::writeLog(DoorHost& host, const DoorInvocation& invocation,
@@ -224,15 +238,15 @@ std::string DoorCommand::writeBack(const DoorDecision& decision, const DoorEnd& 
 }
 
 std::string DoorCommand::logLine(const std::string& time, const std::string& nodeDirectory,
-                                 const std::string& fileName, int status,
-                                 const std::vector<std::string>& report,
+                                 const std::string& fileName, const std::string& rulesPath,
+                                 int status, const std::vector<std::string>& report,
                                  const std::string& doorOutcome,
                                  const std::vector<std::string>& notes) {
   std::string line = time + " droptune-door: " + nodeDirectory + ": " + fileName;
   line += status == 0 ? " converted" : " not converted";
   line += " (status " + std::to_string(status);
   for (std::size_t i = 0; i < report.size(); ++i) line += (i == 0 ? ": " : "; ") + report[i];
-  line += "); " + doorOutcome;
+  line += "), rules " + rulesPath + "; " + doorOutcome;
   for (const std::string& note : notes) line += "; " + note;
   return plainText(line) + "\n";
 }
@@ -267,17 +281,11 @@ std::string DoorCommand::dropFileOf(const std::string& given) {
                              : given + "/" + DropFileArgument::kDefaultName;
 }
 
-// Made absolute by the current directory, by the name alone: the directory
-// may be gone, and a log line should name it as the BBS gave it.
 std::string DoorCommand::nodeDirectoryOf(const std::string& dropFile) {
   const std::size_t slash = dropFile.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : dropFile.substr(0, slash);
+  std::string directory = slash == std::string::npos ? "." : dropFile.substr(0, slash);
   if (slash == 0) directory = "/";
-  if (!directory.empty() && directory[0] == '/') return directory;
-  const std::string current = host_.currentDirectory();
-  if (directory.empty() || directory == ".") return current;
-  if (directory.rfind("./", 0) == 0) directory.erase(0, 2);
-  return current == "/" ? "/" + directory : current + "/" + directory;
+  return loggedPath(directory, host_.currentDirectory());
 }
 
 }  // namespace droptune

@@ -2,19 +2,23 @@
 // One run of droptune-door: the door looked up, the conversion as droptune
 // does it, with nothing shown, then the decision whether the door starts,
 // written as one log line:
-//   TIME droptune-door: NODE-DIRECTORY: FILE converted (status 0); door started: DOOR
-//   TIME droptune-door: NODE-DIRECTORY: FILE not converted (status N: CAUSE); door not started
+//   TIME droptune-door: NODE-DIRECTORY: FILE converted (status 0), rules RULES; door started: DOOR
+//   TIME droptune-door: NODE-DIRECTORY: FILE not converted (status N: CAUSE), rules RULES;
+//     door not started
 //   TIME droptune-door: NODE-DIRECTORY: FILE left as the BBS wrote it; door not started: DOOR: WHY
 // A door that cannot be started is found before the conversion, which is
 // then left out (unless --keep-going). When the start itself fails after
 // the line was written, a second line says so:
-//   TIME droptune-door: NODE-DIRECTORY: FILE converted (status 0); door not started: DOOR: WHY
+//   TIME droptune-door: NODE-DIRECTORY: FILE converted (status 0), rules RULES;
+//     door not started: DOOR: WHY
+// The node directory and the rule file are absolute and tidied (LoggedPath).
 // FILE is the drop file as the file system names it, with "(given as NAME)"
 // when its case differs from the name given. With --give-back a second line
 // follows the door:
 //   TIME droptune-door: NODE-DIRECTORY: FILE given back (door ended with status N): WHAT
 //   TIME droptune-door: NODE-DIRECTORY: FILE not given back (door ended ...): WHY
-// Every line goes through the one filter for logs and terminals.
+// Every line goes through the one filter for logs and terminals. With --say
+// the caller is told when the door is not started.
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +44,8 @@ struct DoorDecision {
   // For the line of a start that fails.
   std::string nodeDirectory;
   std::string fileName;
-  int conversion = 0;  // the conversion's status
+  int conversion = 0;     // the conversion's status
+  std::string rulesPath;  // the rule file, as logged
   std::vector<std::string> report;
   std::vector<std::string> notes;  // the options' warnings, the copies saved
   // For --give-back: the drop file droptune wrote and what to give back;
@@ -71,7 +76,7 @@ class DoorCommand : private RunObserver {
   // The log line (with its line feed) from its parts, for the tests too.
   // `notes` follow the door's outcome: warnings, the copies saved.
   static std::string logLine(const std::string& time, const std::string& nodeDirectory,
-                             const std::string& fileName, int status,
+                             const std::string& fileName, const std::string& rulesPath, int status,
                              const std::vector<std::string>& report, const std::string& doorOutcome,
                              const std::vector<std::string>& notes = {});
 
@@ -88,6 +93,7 @@ class DoorCommand : private RunObserver {
   void lineAdjusted(const Adjustment& step) override;
   // Reads the file the door left, merges, writes it back; what was given back.
   std::string writeBack(const DoorDecision& decision, const DoorEnd& end);
+  static void tellCaller(DoorHost& host, const DoorInvocation& invocation);
 
   FileSystem& files_;
   Interrupts& interrupts_;

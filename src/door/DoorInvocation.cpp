@@ -20,9 +20,9 @@ DoorInvocation usageError(std::string error) {
 
 DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) {
   std::vector<KnownOption> known = {
-      {"rules", true},      {"log", true},     {"keep-going", false}, {"keep", true},
-      {"give-back", false}, {"save", true},    {"save-keep", true},   {"save-mask", false},
-      {"help", false},      {"version", false}};
+      {"rules", true},      {"log", true},   {"keep-going", false}, {"keep", true},
+      {"give-back", false}, {"save", true},  {"save-keep", true},   {"save-mask", false},
+      {"say", true},        {"help", false}, {"version", false}};
   for (const KnownOption& option : ConversionArguments::known()) known.push_back(option);
   const ParsedArguments parsed = parseArguments(arguments, known);
   if (!parsed.error.empty()) return usageError(parsed.error);
@@ -40,6 +40,7 @@ DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) 
   invocation.log = parsed.value("log");
   invocation.keepGoing = parsed.has("keep-going");
   invocation.giveBack = parsed.has("give-back");
+  if (parsed.has("say")) invocation.say = parsed.value("say");
   if (parsed.has("keep")) {
     const std::string wrong = invocation.keep.parse(parsed.value("keep"));
     if (!wrong.empty()) return usageError("--keep: " + wrong);
@@ -86,6 +87,8 @@ const char* DoorInvocation::help() {
       "                 the door got, readable by their owner only\n"
       "  --save-mask    blank line 14 (the password) in those copies\n"
       "  --save-keep N  keep the last N runs (default: 20)\n"
+      "  --say TEXT     write TEXT and a line end to the caller's terminal (standard\n"
+      "                 output) when the door is not started\n"
       "  --help         show this help and exit\n"
       "  --version      show the version and exit\n"
       "\n"

@@ -2,7 +2,8 @@
 // The command line of droptune-door:
 //   droptune-door [--rules FILE] [--log FILE] [--keep-going] [--keep LINES] [--give-back]
 //                 [CONVERSION OPTION]... [--save DIR [--save-mask] [--save-keep N]]
-//                 DROPFILE -- DOOR [ARG...]
+//                 [--say TEXT] DROPFILE -- DOOR [ARG...]
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ struct DoorInvocation {
   std::string rules;  // "" for DOORSYS.CFG in the current directory
   std::string log;    // "" for standard error
   bool keepGoing = false;
-  LineSet keep;           // lines left as the BBS wrote them
-  bool giveBack = false;  // wait for the door, then give the BBS its own text back
+  LineSet keep;                    // lines left as the BBS wrote them
+  bool giveBack = false;           // wait for the door, then give the BBS its own text back
+  std::optional<std::string> say;  // for the caller when the door is not started
   std::string dropFile;
   std::vector<std::string> door;  // the door's program and its arguments
   ConversionOptions options;

@@ -32,6 +32,9 @@ class DoorHost {
   // other than the caller owns, and only a plain file or a terminal takes
   // the line. Returns "" or why it failed, in words.
   virtual std::string appendLog(const std::string& path, const std::string& line) = 0;
+  // Writes `text` to the caller's terminal, which is standard output, as
+  // the door would have; a failure is let pass (the log has the run).
+  virtual void tellCaller(const std::string& text) = 0;
   // Finds a program as a shell would: a name with "/" as it is, else along PATH.
   virtual ProgramLookup findProgram(const std::string& name) = 0;
   // Replaces the process by `program` with `arguments` (the first being the

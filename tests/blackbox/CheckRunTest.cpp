@@ -209,7 +209,9 @@ TEST(CheckRunTest, WarnsOfTheMistakesThatPassInSilence) {
        "rule 1: its line 21 is set again by rule 2"},
       {"LF rule file with one CR LF line", {"20\n*\nGR\n21\n*\n24"}, ""},
       {"byte-order mark",
-       {"\xEF\xBB\xBF" "20", "*", "GR"},
+       {"\xEF\xBB\xBF"
+        "20",
+        "*", "GR"},
        "the rule file starts with a UTF-8 byte-order mark (bytes EF BB BF): droptune reads it "
        "as part of rule 1's line number, so rule 1 changes no line it names; save it as plain "
        "text"},
@@ -327,8 +329,8 @@ TEST(CheckRunTest, AFolderGivenAsThePathIsNamedAsOne) {
     const std::string given = c.path;
     const std::string inside = given + (given.back() == '/' ? "" : "/") + "DOOR.SYS";
     EXPECT_NE(check.out.find("  warning: \"" + given +
-                             "\" is a folder; droptune wants the file in it (such as \"" +
-                             inside + "\"): droptune-door takes the folder\n"),
+                             "\" is a folder; droptune wants the file in it (such as \"" + inside +
+                             "\"): droptune-door takes the folder\n"),
               std::string::npos)
         << check.out;
   }

@@ -129,7 +129,8 @@ TEST_F(DoorRunTest, ConvertsThenBecomesTheDoorWithItsArgumentsAndStatus) {
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 1u);
     expectLogLine(lines[0], directory_.file("node1") + ": " + c.file +
-                                " converted (status 0); door started: ./door.sh");
+                                " converted (status 0), rules " + directory_.file("DOORSYS.CFG") +
+                                "; door started: ./door.sh");
   }
 }
 
@@ -176,13 +177,15 @@ TEST_F(DoorRunTest, FailedConversionEndsWithDroptunesStatusUnlessKeepGoing) {
         EXPECT_EQ(result.exitStatus, kDoorStatus);
         EXPECT_EQ(result.out, kDoorOutput);
         EXPECT_EQ(directory_.read("door-saw"), dropFile());  // as the BBS wrote it
-        EXPECT_NE(lines[0].find("); door started anyway (--keep-going): ./door.sh"),
+        EXPECT_NE(lines[0].find("; door started anyway (--keep-going): ./door.sh"),
                   std::string::npos);
       } else {
         EXPECT_EQ(result.exitStatus, droptuneStatus);
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(directory_.exists("door-saw"));
-        EXPECT_TRUE(lines[0].ends_with("); door not started")) << lines[0];
+        EXPECT_TRUE(
+            lines[0].ends_with("), rules " + directory_.file("DOORSYS.CFG") + "; door not started"))
+            << lines[0];
       }
     }
   }
@@ -194,9 +197,9 @@ TEST_F(DoorRunTest, WithoutALogTheLineGoesToStandardError) {
   EXPECT_EQ(result.out, kDoorOutput);
   ASSERT_TRUE(result.err.ends_with("\n"));
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
-  expectLogLine(
-      result.err.substr(0, result.err.size() - 1),
-      directory_.path() + "/node1: DOOR.SYS converted (status 0); door started: ./door.sh");
+  expectLogLine(result.err.substr(0, result.err.size() - 1),
+                directory_.path() + "/node1: DOOR.SYS converted (status 0), rules " +
+                    directory_.file("DOORSYS.CFG") + "; door started: ./door.sh");
 }
 
 TEST_F(DoorRunTest, ALogThatCannotBeWrittenFallsBackToStandardError) {
@@ -204,8 +207,49 @@ TEST_F(DoorRunTest, ALogThatCannotBeWrittenFallsBackToStandardError) {
       door({"--log", "no/such/dir/door.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
   EXPECT_EQ(result.exitStatus, kDoorStatus);
   EXPECT_NE(result.err.find("droptune-door: no/such/dir/door.log: "), std::string::npos);
-  EXPECT_NE(result.err.find("DOOR.SYS converted (status 0); door started: ./door.sh\n"),
+  EXPECT_NE(result.err.find("DOOR.SYS converted (status 0), rules " +
+                            directory_.file("DOORSYS.CFG") + "; door started: ./door.sh\n"),
             std::string::npos);
+}
+
+// The log names the folders as a sysop would look them up: absolute, with
+// no "x/.." in them, and the rule file the run read.
+TEST_F(DoorRunTest, TheLogNamesTidiedPathsAndTheRuleFile) {
+  const std::string base = directory_.path().substr(directory_.path().rfind('/') + 1);
+  ::mkdir(directory_.file("rules").c_str(), 0755);
+  directory_.write("rules/OWN.CFG", kRules);
+  const ChildResult result =
+      door({"--rules", "./rules//../rules/OWN.CFG", "../" + base + "/./node1/", "--", "./door.sh",
+            "node1/DOOR.SYS"});
+  EXPECT_EQ(result.exitStatus, kDoorStatus);
+  expectLogLine(result.err.substr(0, result.err.size() - 1),
+                directory_.path() + "/node1: DOOR.SYS converted (status 0), rules " +
+                    directory_.path() + "/rules/OWN.CFG; door started: ./door.sh");
+}
+
+// Without it the caller sees a blank screen and the BBS's menu again.
+TEST_F(DoorRunTest, SayTellsTheCallerWhenTheDoorIsNotStarted) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"not converted",
+       {"--say", "Trade is closed.", "node2", "--", "./door.sh"},
+       53,
+       "Trade is closed.\r\n"},
+      {"no such door", {"--say=Back soon", "node1", "--", "./no-such-door"}, 127, "Back soon\r\n"},
+      {"door started", {"--say", "unseen", "node1", "--", "./door.sh"}, kDoorStatus, kDoorOutput},
+      {"not converted, no --say", {"node2", "--", "./door.sh"}, 53, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory_.write("node1/DOOR.SYS", dropFile());
+    const ChildResult result = door(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.out, c.out);
+  }
 }
 
 TEST_F(DoorRunTest, ADoorThatCannotStartIsLoggedWithTheShellsStatus) {
@@ -246,7 +290,8 @@ TEST_F(DoorRunTest, ALogThatIsNoPlainFileOrTerminalIsNotWaitedFor) {
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitStatus, kDoorStatus);
     EXPECT_TRUE(result.err.starts_with("droptune-door: " + log + ": ")) << result.err;
-    EXPECT_NE(result.err.find("DOOR.SYS converted (status 0); door started: ./door.sh\n"),
+    EXPECT_NE(result.err.find("DOOR.SYS converted (status 0), rules " +
+                              directory_.file("DOORSYS.CFG") + "; door started: ./door.sh\n"),
               std::string::npos)
         << result.err;
   }
@@ -303,9 +348,11 @@ TEST_F(DoorRunTest, ADoorRefusedAtItsStartIsLoggedAsNotStarted) {
   EXPECT_EQ(result.err, "droptune-door: ./door.sh: Text file busy\n");
   const auto lines = logLines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].ends_with("converted (status 0); door started: ./door.sh")) << lines[0];
-  EXPECT_TRUE(
-      lines[1].ends_with("converted (status 0); door not started: ./door.sh: Text file busy"))
+  EXPECT_TRUE(lines[0].ends_with("converted (status 0), rules " + directory_.file("DOORSYS.CFG") +
+                                 "; door started: ./door.sh"))
+      << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("converted (status 0), rules " + directory_.file("DOORSYS.CFG") +
+                                 "; door not started: ./door.sh: Text file busy"))
       << lines[1];
 }
 

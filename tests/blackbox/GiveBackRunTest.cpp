@@ -136,9 +136,8 @@ TEST_F(GiveBackRunTest, TheLogNamesTheFileConverted) {
   given.arguments = {"--log", "door.log", "DOOR.SYS", "--", "./door.sh"};
   ASSERT_EQ(runProgram(doorBinary(), given).exitStatus, 0);
   EXPECT_EQ(withoutTime(lastLogLine()),
-            node_.path() +
-                ": Door.Sys (given as DOOR.SYS) converted (status 0); door started: "
-                "./door.sh");
+            node_.path() + ": Door.Sys (given as DOOR.SYS) converted (status 0), rules " +
+                node_.path() + "/DOORSYS.CFG; door started: ./door.sh");
 }
 
 }  // namespace

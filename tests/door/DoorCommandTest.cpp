@@ -20,12 +20,14 @@ namespace {
 // The log line goes through the filter droptune's own report lines go
 // through: a UTF-8 CSI in a path is as harmless as a raw ESC.
 TEST(DoorCommandTest, TheLogLineShowsEveryTerminalControlAsQuestionMark) {
-  const std::string line = DoorCommand::logLine("T",
-                                                "/bbs/\xc2\x9b"
-                                                "2Jnode\x9b\x1b",
-                                                "DOOR.SYS\x7f", 0, {}, "door started: \xc2\x85x");
+  const std::string line =
+      DoorCommand::logLine("T",
+                           "/bbs/\xc2\x9b"
+                           "2Jnode\x9b\x1b",
+                           "DOOR.SYS\x7f", "/bbs/R\x1b", 0, {}, "door started: \xc2\x85x");
   EXPECT_EQ(line,
-            "T droptune-door: /bbs/?2Jnode??: DOOR.SYS? converted (status 0); door started: ?x\n");
+            "T droptune-door: /bbs/?2Jnode??: DOOR.SYS? converted (status 0), rules /bbs/R?; door "
+            "started: ?x\n");
 }
 
 // A node with a drop file and rules, a door "door" found as /doors/door.
@@ -67,7 +69,8 @@ TEST(DoorCommandTest, ConvertsThenStartsTheDoorItFoundFirst) {
   EXPECT_EQ(bench.host.looked, std::vector<std::string>{"door"});
   EXPECT_NE(bench.files.contents("node1/DOOR.SYS"), bench.drop);
   EXPECT_EQ(bench.host.logs["door.log"],
-            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door started: door\n");
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0), rules /bbs/DOORSYS.CFG; "
+            "door started: door\n");
   EXPECT_EQ(bench.host.logs.count(""), 0u);
 }
 
@@ -84,8 +87,8 @@ TEST(DoorCommandTest, ADoorThatCannotStartLeavesTheDropFileAsWritten) {
     if (keepGoing) {
       EXPECT_NE(bench.files.contents("node1/DOOR.SYS"), bench.drop);
       EXPECT_EQ(bench.host.logs["door.log"],
-                "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door not started: "
-                "locked: Permission denied\n");
+                "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0), rules "
+                "/bbs/DOORSYS.CFG; door not started: locked: Permission denied\n");
     } else {
       EXPECT_EQ(bench.files.contents("node1/DOOR.SYS"), bench.drop);
       for (const testing::Call& call : bench.files.history()) {
@@ -111,9 +114,10 @@ TEST(DoorCommandTest, AStartThatFailsAfterTheLookupIsLoggedAsNotStarted) {
   EXPECT_EQ(bench.host.started, std::vector<std::string>{"/doors/door\xc2\x9b"});
   EXPECT_EQ(bench.host.startedWith, invocation.door);
   EXPECT_EQ(bench.host.logs["door.log"],
-            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door started: door?\n"
-            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door not started: "
-            "door?: Text file busy\n");
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0), rules /bbs/DOORSYS.CFG; "
+            "door started: door?\n"
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0), rules /bbs/DOORSYS.CFG; "
+            "door not started: door?: Text file busy\n");
   EXPECT_EQ(bench.host.logs[""], "droptune-door: /doors/door?: Text file busy\n");
 }
 
@@ -123,7 +127,52 @@ TEST(DoorCommandTest, ALogThatRefusesTheLineSendsItToStandardErrorWithWhy) {
   bench.run(bench.invocation("door"));
   EXPECT_EQ(bench.host.logs[""],
             "droptune-door: door.log: not a regular file or a terminal\n"
-            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0); door started: door\n");
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0), rules /bbs/DOORSYS.CFG; "
+            "door started: door\n");
+}
+
+// Each way the door is not started tells the caller, once; a door that
+// starts tells nothing.
+TEST(DoorCommandTest, SayTellsTheCallerOnEveryWayTheDoorIsNotStarted) {
+  const struct {
+    const char* name;
+    const char* door;
+    const char* rules;  // nullptr: none
+    bool startFails;
+    const char* told;
+  } cases[] = {
+      {"door not found", "gone", "", false, "Closed.\r\n"},
+      {"not converted", "door", nullptr, false, "Closed.\r\n"},
+      {"start refused", "door", "", true, "Closed.\r\n"},
+      {"door started", "door", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorBench bench;
+    if (c.rules == nullptr) bench.files.remove("DOORSYS.CFG");
+    DoorInvocation invocation = bench.invocation(c.door);
+    invocation.say = "Closed.";
+    const DoorDecision decision = bench.run(invocation);
+    if (c.startFails) DoorCommand::startDoor(bench.host, invocation, decision);
+    EXPECT_EQ(bench.host.told, c.told);
+  }
+  DoorBench quiet;
+  quiet.run(quiet.invocation("gone"));
+  EXPECT_EQ(quiet.host.told, "");
+}
+
+// The rule file is named as the run reads it, by the current directory.
+TEST(DoorCommandTest, TheLogNamesTheRuleFileTheRunReads) {
+  DoorBench bench;
+  bench.host.directory = "/bbs/doors/trade";
+  bench.files.addDirectory("rules");
+  bench.files.addFile("rules/OWN.CFG", "");
+  DoorInvocation invocation = bench.invocation("door");
+  invocation.rules = "rules/OWN.CFG";
+  bench.run(invocation);
+  EXPECT_EQ(bench.host.logs["door.log"],
+            "T droptune-door: /bbs/doors/trade/node1: DOOR.SYS converted (status 0), rules "
+            "/bbs/doors/trade/rules/OWN.CFG; door started: door\n");
 }
 
 }  // namespace

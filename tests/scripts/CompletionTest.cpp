@@ -25,7 +25,8 @@ class CompletionTest : public ::testing::Test {
   // The words bash offers for the command line `words`, the last being the
   // one typed so far; "" when it leaves them to its file-name completion.
   std::string offered(const std::vector<std::string>& words) const {
-    std::string script = "source \"" DROPTUNE_SOURCE_DIR "/packaging/bash-completion/droptune\"\n"
+    std::string script = "source \"" DROPTUNE_SOURCE_DIR
+                         "/packaging/bash-completion/droptune\"\n"
                          "COMP_WORDS=(";
     for (const std::string& word : words) script += "'" + word + "' ";
     script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\n";

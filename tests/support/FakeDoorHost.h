@@ -20,6 +20,7 @@ class FakeDoorHost : public DoorHost {
     logs[path] += line;
     return "";
   }
+  void tellCaller(const std::string& text) override { told += text; }
   ProgramLookup findProgram(const std::string& name) override {
     looked.push_back(name);
     const auto found = programs.find(name);
@@ -41,6 +42,7 @@ class FakeDoorHost : public DoorHost {
   std::vector<std::string> looked;
   std::vector<std::string> started;
   std::vector<std::string> startedWith;
+  std::string told;  // what the caller was told
 };
 
 }  // namespace droptune::testing

@@ -180,6 +180,8 @@ std::string PosixDoorHost::appendLog(const std::string& path, const std::string&
   return failure;
 }
 
+void PosixDoorHost::tellCaller(const std::string& text) { writeAll(STDOUT_FILENO, text); }
+
 ProgramLookup PosixDoorHost::findProgram(const std::string& name) {
   if (name.empty()) return refused(ENOENT);
   if (name.find('/') != std::string::npos) {

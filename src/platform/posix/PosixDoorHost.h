@@ -12,6 +12,7 @@ class PosixDoorHost : public DoorHost {
   std::string currentDirectory() override;
   std::string timestamp() override;
   std::string appendLog(const std::string& path, const std::string& line) override;
+  void tellCaller(const std::string& text) override;
   ProgramLookup findProgram(const std::string& name) override;
   ProgramLookup startProgram(const std::string& program,
                              const std::vector<std::string>& arguments) override;

@@ -140,6 +140,10 @@ std::string WindowsDoorHost::appendLog(const std::string& path, const std::strin
   return failure;
 }
 
+void WindowsDoorHost::tellCaller(const std::string& text) {
+  writeAll(::GetStdHandle(STD_OUTPUT_HANDLE), text);
+}
+
 ProgramLookup WindowsDoorHost::findProgram(const std::string& name) {
   const std::wstring wide = WideText::fromCp437(name);
   std::wstring found;

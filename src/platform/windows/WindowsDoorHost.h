@@ -18,6 +18,7 @@ class WindowsDoorHost : public DoorHost {
   std::string currentDirectory() override;
   std::string timestamp() override;
   std::string appendLog(const std::string& path, const std::string& line) override;
+  void tellCaller(const std::string& text) override;
   // As CreateProcessW finds a program: a name with a directory as it is,
   // else in the program's folder, the current one, the system's and along
   // PATH; without an extension, each of PATHEXT's in turn.

@@ -48,7 +48,7 @@ TEST_F(WindowsCompanionRunTest, TheDoorGetsItsLineAsTypedAndGivesItsStatus) {
   const std::string seen = node.read("LINE.TXT");
   EXPECT_NE(seen.find("  7 \"a  b\" c\\\"d  \xc3\xa9\xce\xbb"), std::string::npos) << seen;
   EXPECT_EQ(seen.rfind("\"", 0), 0u) << seen;
-  EXPECT_NE(result.err.find("DOOR.SYS converted (status 0); door started"), std::string::npos)
+  EXPECT_NE(result.err.find("DOOR.SYS converted (status 0), rules "), std::string::npos)
       << result.err;
 }
 
