@@ -1,7 +1,7 @@
 // droptune-door.exe: rewrites a drop file as droptune.exe does, with nothing
 // on the caller's screen, logs one line, then starts the door with the rest
 // of its command line exactly as typed after "--", waits for it and gives
-// its exit code.
+// its exit code; with --give-back it gives the BBS its own text back first.
 #include <windows.h>
 
 #include <iostream>
@@ -54,5 +54,15 @@ int main() {
     }
   }
   if (!decision.startDoor) return decision.status;
-  return droptune::DoorCommand::startDoor(host, invocation, decision);
+  if (!invocation.giveBack) return droptune::DoorCommand::startDoor(host, invocation, decision);
+  const droptune::DoorEnd end = host.runProgram(decision.program);
+  {
+    droptune::windows::ConsoleControl interrupts;
+    droptune::windows::WindowsFileSystem files(interrupts);
+    droptune::DetachedDisplay display;
+    droptune::windows::WindowsTickClock clock;
+    droptune::TextScreen screen(display, clock);
+    droptune::DoorCommand(files, interrupts, screen, host).giveBack(invocation, decision, end);
+  }
+  return end.status;
 }

@@ -171,8 +171,26 @@ ProgramLookup WindowsDoorHost::findProgram(const std::string& name) {
 
 ProgramLookup WindowsDoorHost::startProgram(const std::string& program,
                                             const std::vector<std::string>&) {
+  unsigned long status = 0;
+  const std::string failed = run(program, doorLine_, status);
+  if (!failed.empty()) return {"", 126, failed};
+  ::ExitProcess(status);
+}
+
+DoorEnd WindowsDoorHost::runProgram(const std::string& program) {
+  unsigned long status = 0;
+  const std::string failed = run(program, doorLine_, status);
+  if (!failed.empty()) {
+    writeAll(::GetStdHandle(STD_ERROR_HANDLE), "droptune-door: " + program + ": " + failed + "\n");
+    return {126, 0};
+  }
+  return {static_cast<int>(status), 0};
+}
+
+// "" and the door's exit code in `status`, or why it could not start.
+std::string WindowsDoorHost::run(const std::string& program, const std::wstring& commandLine,
+                                 unsigned long& status) {
   std::wstring application = WideText::fromCp437(program);
-  const std::wstring& commandLine = doorLine_;
   std::wstring line = commandLine;
   if (isBatchFile(application)) {
     // Only the command interpreter runs a batch file; /s takes the line
@@ -190,15 +208,19 @@ ProgramLookup WindowsDoorHost::startProgram(const std::string& program,
   PROCESS_INFORMATION child{};
   if (!::CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &startup, &child)) {
-    return {"", 126, systemMessage(::GetLastError())};
+    return systemMessage(::GetLastError());
   }
   ::CloseHandle(child.hThread);
   door = child.hProcess;
   ::SetConsoleCtrlHandler(whileTheDoorRuns, TRUE);
   ::WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD status = 0;
-  ::GetExitCodeProcess(child.hProcess, &status);
-  ::ExitProcess(status);
+  DWORD code = 0;
+  ::GetExitCodeProcess(child.hProcess, &code);
+  ::SetConsoleCtrlHandler(whileTheDoorRuns, FALSE);
+  door = nullptr;
+  ::CloseHandle(child.hProcess);
+  status = code;
+  return "";
 }
 
 }  // namespace droptune::windows

@@ -33,8 +33,15 @@ class WindowsDoorHost : public DoorHost {
   // when the door cannot be started: 126 and why.
   ProgramLookup startProgram(const std::string& program,
                              const std::vector<std::string>& arguments) override;
+  // The same, for --give-back: returns how the door ended instead of ending
+  // with it; a door that cannot be started ends with 126, having said why
+  // on standard error.
+  DoorEnd runProgram(const std::string& program);
 
  private:
+  static std::string run(const std::string& program, const std::wstring& commandLine,
+                         unsigned long& status);
+
   std::wstring doorLine_;
 };
 

@@ -52,6 +52,15 @@ TEST_F(WindowsCompanionRunTest, TheDoorGetsItsLineAsTypedAndGivesItsStatus) {
       << result.err;
 }
 
+// With --give-back the door sees droptune's file and, once it has ended,
+// the BBS gets its own text back where the door changed nothing.
+TEST_F(WindowsCompanionRunTest, GiveBackWaitsForTheDoorThenRestoresTheBbsText) {
+  const ChildResult result = runDoor(L" --give-back DOOR.SYS -- " + quoted(testDoor) + L" 9");
+  EXPECT_EQ(result.exitStatus, 9) << result.err;
+  EXPECT_TRUE(node.exists("LINE.TXT"));
+  EXPECT_EQ(node.read("DOOR.SYS"), drop) << result.err;
+}
+
 TEST_F(WindowsCompanionRunTest, NoDoorWhenTheDropFileCannotBeRewritten) {
   struct Case {
     std::wstring tail;
