@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/TerminalRenderer.h"
+#include "renderer/TerminalRenderer.h"
 #include "platform/Display.h"
 
 namespace droptune::bench {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/TerminalRenderer.h"
+#include "renderer/TerminalRenderer.h"
 #include "platform/Display.h"
 #include "platform/Interrupts.h"
 

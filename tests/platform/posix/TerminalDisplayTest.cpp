@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "console/TerminalRenderer.h"
+#include "renderer/TerminalRenderer.h"
 #include "support/RecordingInterrupts.h"
 #include "support/TempDirectory.h"
 #include "support/TmuxScreen.h"

@@ -1,4 +1,4 @@
-#include "console/TerminalRenderer.h"
+#include "renderer/TerminalRenderer.h"
 
 #include <gtest/gtest.h>
 

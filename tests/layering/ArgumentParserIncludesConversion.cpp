@@ -1,0 +1,2 @@
+// Must not build: the argument parser knows no conversion.
+#include "conversion/RunSequence.h"
