@@ -45,12 +45,15 @@ int main(int argc, char** argv) {
     decision = command.run(invocation);
   }
   if (!decision.startDoor) return decision.status;
-  if (!invocation.giveBack) return droptune::DoorCommand::startDoor(host, invocation, decision);
+  if (!decision.waitForDoor) return droptune::DoorCommand::startDoor(host, invocation, decision);
   const droptune::DoorEnd end =
       droptune::posix::PosixDoorHost::runProgram(decision.program, invocation.door);
   {
     droptune::posix::SignalGuard signals;
-    droptune::DoorCommand(files, signals, screen, host).giveBack(invocation, decision, end);
+    droptune::DoorCommand command(files, signals, screen, host);
+    // The door's name goes first, with what the door wrote through it.
+    command.afterDoor(invocation, decision);
+    if (invocation.giveBack) command.giveBack(invocation, decision, end);
   }
   return droptune::posix::PosixDoorHost::endAs(end);
 }

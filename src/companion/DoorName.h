@@ -21,6 +21,7 @@ class DoorName {
 
   // NAME in the drop file's directory.
   const std::string& path() const { return path_; }
+  const std::string& dropFile() const { return dropFile_; }
   // What the name stands for now.
   Standing standing();
   // Makes the name stand for the drop file, as it is now. Raises 58 when
@@ -31,6 +32,8 @@ class DoorName {
   // (a copy, or a link the door replaced) and they differ from the drop
   // file's; nothing otherwise. Raises the reading's failures.
   std::optional<std::string> doorContent();
+  // Takes over what an earlier make made (in another DoorName).
+  void adopt(Made made) { made_ = made; }
   // Removes the name if make made it; the error number, 0 when done.
   int remove();
   // Why make refused, in words.

@@ -1,10 +1,13 @@
 #include "door/DoorCommand.h"
 
 #include <cstdint>
+#include <optional>
 
+#include "base/ErrorNumber.h"
 #include "base/PlainText.h"
 #include "base/RunError.h"
 #include "companion/CollectingSink.h"
+#include "companion/DoorName.h"
 #include "console/TextScreen.h"
 #include "conversion/DropFileArgument.h"
 #include "conversion/FailureCause.h"
@@ -18,6 +21,7 @@
 #include "platform/DoorHost.h"
 #include "platform/FileSystem.h"
 #include "textfile/FileLock.h"
+#include "textfile/FileReplacement.h"
 #include "textfile/PathLookup.h"
 #include "textfile/TextLineReader.h"
 #include "textfile/TextLineWriter.h"
@@ -90,6 +94,22 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     tellCaller(host_, invocation);
     return decision;
   }
+  // A name that stands for another file is refused before anything changes.
+  const std::string dropFound = PathLookup(files_).resolve(named);
+  std::optional<DoorName> doorName;
+  if (!invocation.options.name.empty()) {
+    doorName.emplace(files_, dropFound, invocation.options.name);
+    if (doorName->standing() == DoorName::Standing::kAnotherFile) {
+      decision.status = error::kFileExists;
+      writeLog(host_, invocation,
+               plainText(host_.timestamp() + " droptune-door: " + decision.nodeDirectory + ": " +
+                         decision.fileName + " left as the BBS wrote it (status 58); " +
+                         "door not started: " + doorName->refusal()) +
+                   "\n");
+      tellCaller(host_, invocation);
+      return decision;
+    }
+  }
 
   DiscardingSink banner;
   CollectingSink report;
@@ -123,13 +143,80 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     if (found.status != 0) decision.status = found.status;
   }
   decision.notes = notes_;
+  std::string outcome = doorOutcome(invocation, status, found);
+  if (decision.startDoor && doorName) {
+    if (const std::string failed = makeName(*doorName, decision); !failed.empty()) {
+      outcome = "door not started: " + failed;
+    }
+  }
+  decision.waitForDoor = decision.startDoor && (invocation.giveBack || !decision.doorName.empty());
   if (saving) decision.notes.push_back(save(invocation, named, written, decision.startDoor));
-  writeLog(
-      host_, invocation,
-      logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, decision.rulesPath,
-              status, decision.report, doorOutcome(invocation, status, found), decision.notes));
+  writeLog(host_, invocation,
+           logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, decision.rulesPath,
+                   status, decision.report, outcome, decision.notes));
   if (!decision.startDoor) tellCaller(host_, invocation);
   return decision;
+}
+
+// After converting, so the name stands for what the door is to read.
+std::string DoorCommand::makeName(DoorName& name, DoorDecision& decision) {
+  try {
+    const DoorName::Made made = name.make();
+    if (made == DoorName::Made::kNothing) return "";
+    decision.doorName = name.path();
+    decision.dropFound = name.dropFile();
+    decision.nameIsCopy = made == DoorName::Made::kCopy;
+    decision.notes.push_back("--name: " + name.path() +
+                             (decision.nameIsCopy ? " is a copy of " : " is a link to ") +
+                             name.dropFile());
+    return "";
+  } catch (const RunError& failure) {
+    decision.startDoor = false;
+    decision.status = failure.number();
+    return failure.number() == error::kFileExists
+               ? name.refusal()
+               : "--name: " + name.path() + ": " +
+                     failureCause(RunError(failure.number(), ErrorPlace::kDoorNameCopy));
+  }
+}
+
+std::string DoorCommand::afterDoor(const DoorInvocation& invocation, const DoorDecision& decision) {
+  if (decision.doorName.empty()) return "";
+  DoorName name(files_, decision.dropFound, decision.doorName.substr(nameStart(decision)));
+  name.adopt(decision.nameIsCopy ? DoorName::Made::kCopy : DoorName::Made::kLink);
+  std::string note;
+  try {
+    // What the door left under its own name is the drop file's now.
+    if (const auto content = name.doorContent()) {
+      FileLock lock(files_, screen_.clock());
+      lock.acquire(decision.dropFound, ErrorPlace::kDoorNameCopy);
+      FileReplacement replacement(files_, interrupts_);
+      replacement.begin(decision.dropFound);
+      replacement.add(*content);
+      replacement.commit();
+      note = "--name: what the door wrote in " + decision.doorName + " is in " + decision.dropFound;
+    }
+  } catch (const RunError& failure) {
+    note = "--name: what the door wrote in " + decision.doorName + " could not be put in " +
+           decision.dropFound + ": " + failureCause(failure);
+  }
+  if (const int error = name.remove(); error != 0) {
+    note += std::string(note.empty() ? "" : "; ") + "--name: " + decision.doorName +
+            " could not be removed: " + failureCause(RunError(error, ErrorPlace::kDoorName));
+  }
+  if (!note.empty()) {
+    writeLog(host_, invocation,
+             plainText(host_.timestamp() + " droptune-door: " + decision.nodeDirectory + ": " +
+                       decision.fileName + ": " + note) +
+                 "\n");
+  }
+  return note;
+}
+
+std::size_t DoorCommand::nameStart(const DoorDecision& decision) const {
+  std::size_t start = decision.doorName.size();
+  while (start > 0 && !files_.endsDirectory(decision.doorName[start - 1])) --start;
+  return start;
 }
 
 int DoorCommand::startDoor(DoorHost& host, const DoorInvocation& invocation,

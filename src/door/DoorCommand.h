@@ -31,6 +31,7 @@
 namespace droptune {
 
 class DoorHost;
+class DoorName;
 class Environment;
 class FileSystem;
 class Interrupts;
@@ -52,6 +53,14 @@ struct DoorDecision {
   // none when droptune wrote nothing.
   Line found;
   std::shared_ptr<const GiveBack> giveBack;
+  // --name: the name made beside the drop file, "" when none was; what it
+  // stands for; whether it is a copy (else a link).
+  std::string doorName;
+  std::string dropFound;
+  bool nameIsCopy = false;
+  // Wait for the door instead of becoming it: --give-back, or a name that
+  // must go when the door has ended.
+  bool waitForDoor = false;
 };
 
 class DoorCommand : private RunObserver {
@@ -63,6 +72,10 @@ class DoorCommand : private RunObserver {
   void useEnvironment(const Environment& environment) { environment_ = &environment; }
 
   DoorDecision run(const DoorInvocation& invocation);
+  // After a door droptune-door waited for: what the door wrote under
+  // --name reaches the drop file, and the name goes. A note for the log,
+  // "" when there is nothing to say; logged otherwise.
+  std::string afterDoor(const DoorInvocation& invocation, const DoorDecision& decision);
   // Becomes the door `decision` found. Returns only when that fails: the
   // shell's status for it (126 or 127), logged and said on standard error.
   static int startDoor(DoorHost& host, const DoorInvocation& invocation,
@@ -82,6 +95,8 @@ class DoorCommand : private RunObserver {
 
  private:
   std::string dropFileOf(const std::string& given);
+  std::string makeName(DoorName& name, DoorDecision& decision);
+  std::size_t nameStart(const DoorDecision& decision) const;
   std::string save(const DoorInvocation& invocation, const std::string& named,
                    const std::string& written, bool doorStarts);
   std::string nodeDirectoryOf(const std::string& dropFile);

@@ -324,6 +324,78 @@ TEST_F(DoorOptionsRunTest, AFullSaveDirectoryNeverStopsTheDoor) {
   EXPECT_TRUE(directory_.exists("door-saw"));
 }
 
+// --name on the disk, where the name is a hard link: the door opens its own
+// spelling, and what it does through it reaches the BBS's file.
+TEST_F(DoorOptionsRunTest, TheDoorsOwnNameStandsForTheConvertedFileWhileTheDoorRuns) {
+  const std::vector<std::string> lines = nodeLines({{42, "5"}});
+  const std::vector<std::string> given = converted(lines);
+  std::vector<std::string> changed = given;
+  changed[41] = "9";
+  const struct {
+    std::string name;
+    std::string door;                // what the door does besides keeping a copy
+    std::vector<std::string> extra;  // options besides --name
+    std::vector<std::string> after;  // DOOR.SYS when droptune-door has ended
+  } cases[] = {
+      {"reads only", "", {}, given},
+      {"writes in place through its name",
+       "sed '42s/.*/9\\r/' node1/door.sys > new && cat new > node1/door.sys\n",
+       {},
+       changed},
+      {"puts a new file in its name's place",
+       "sed '42s/.*/9\\r/' node1/door.sys > new && mv new node1/door.sys\n",
+       {},
+       changed},
+      {"with --give-back",
+       "sed '42s/.*/9\\r/' node1/door.sys > new && mv new node1/door.sys\n",
+       {"--give-back"},
+       [&] {
+         std::vector<std::string> back = lines;
+         back[41] = "9";
+         return back;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory_.write("node1/DOOR.SYS", joined(lines, "\r\n"));
+    directory_.write("named.sh", "#!/bin/sh\ncp node1/door.sys door-saw\n" + c.door +
+                                     "ls node1 > door-listing\nexit 7\n");
+    ::chmod(directory_.file("named.sh").c_str(), 0755);
+    std::vector<std::string> door = {"--name", "door.sys", "--log", "door.log"};
+    door.insert(door.end(), c.extra.begin(), c.extra.end());
+    for (const std::string word : {"node1/DOOR.SYS", "--", "./named.sh"}) door.push_back(word);
+    const ChildResult started = run(doorBinary(), door);
+    EXPECT_EQ(started.exitStatus, 7) << started.err;  // the door's own status
+    EXPECT_EQ(directory_.read("door-saw"), joined(given, "\r\n"));
+    EXPECT_NE(directory_.read("door-listing").find("door.sys"), std::string::npos);
+    EXPECT_FALSE(directory_.exists("node1/door.sys"));  // gone with the door
+    EXPECT_EQ(directory_.read("node1/DOOR.SYS"), joined(c.after, "\r\n"));
+    EXPECT_NE(
+        directory_.read("door.log").find("--name: node1/door.sys is a link to node1/DOOR.SYS"),
+        std::string::npos)
+        << directory_.read("door.log");
+    ::unlink(directory_.file("door.log").c_str());
+  }
+}
+
+TEST_F(DoorOptionsRunTest, ANameThatIsAnotherFileIsRefusedByTheCheckAndTheDoorAlike) {
+  directory_.write("node1/DOOR.SYS", joined(nodeLines(), "\r\n"));
+  directory_.write("node1/door.sys", "the last caller's\r\n");
+  const ChildResult checked = run(checkBinary(), {"--name", "door.sys", "node1/DOOR.SYS"});
+  EXPECT_EQ(checked.exitStatus, 58);
+  EXPECT_NE(checked.out.find("exists and is another file; it is not overwritten"),
+            std::string::npos)
+      << checked.out;
+  const ChildResult started = run(doorBinary(), {"--name", "door.sys", "--log", "door.log",
+                                                 "node1/DOOR.SYS", "--", "./door.sh", "x"});
+  EXPECT_EQ(started.exitStatus, 58);
+  EXPECT_FALSE(directory_.exists("door-saw"));
+  EXPECT_EQ(directory_.read("node1/DOOR.SYS"), joined(nodeLines(), "\r\n"));
+  EXPECT_EQ(directory_.read("node1/door.sys"), "the last caller's\r\n");
+  EXPECT_NE(directory_.read("door.log").find("left as the BBS wrote it (status 58)"),
+            std::string::npos);
+}
+
 TEST_F(DoorOptionsRunTest, AMistypedOptionStartsNothing) {
   directory_.write("node1/DOOR.SYS", joined(nodeLines(), "\r\n"));
   for (const std::vector<std::string>& options : {std::vector<std::string>{"--cap", "19=40000"},
