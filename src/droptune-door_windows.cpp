@@ -54,7 +54,7 @@ int main() {
     }
   }
   if (!decision.startDoor) return decision.status;
-  if (!invocation.giveBack) return droptune::DoorCommand::startDoor(host, invocation, decision);
+  if (!decision.waitForDoor) return droptune::DoorCommand::startDoor(host, invocation, decision);
   const droptune::DoorEnd end = host.runProgram(decision.program);
   {
     droptune::windows::ConsoleControl interrupts;
@@ -62,7 +62,10 @@ int main() {
     droptune::DetachedDisplay display;
     droptune::windows::WindowsTickClock clock;
     droptune::TextScreen screen(display, clock);
-    droptune::DoorCommand(files, interrupts, screen, host).giveBack(invocation, decision, end);
+    droptune::DoorCommand command(files, interrupts, screen, host);
+    // The door's name goes first, with what the door wrote through it.
+    command.afterDoor(invocation, decision);
+    if (invocation.giveBack) command.giveBack(invocation, decision, end);
   }
   return end.status;
 }
