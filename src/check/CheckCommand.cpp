@@ -92,7 +92,10 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   sequence.dryRun();
   sequence.keep(invocation.keep);
   sequence.setOptions(invocation.options, context_);
-  int status = sequence.run(invocation.path);
+  answered_ = false;
+  // As droptune's main runs it: a tail of "--help" is answered, not looked up.
+  int status = sequence.runCommand(CommandTail{invocation.path});
+  if (answered_) return status;
   if (status == 0 && !invocation.options.name.empty()) status = reportName(invocation.options.name);
   if (status == 0) {
     report.result("droptune would rewrite " + CheckReport::quoted(path_) +
@@ -210,6 +213,13 @@ void CheckCommand::warnOfFolder() {
   report_->warning(CheckReport::quoted(given_) +
                    " is a folder; droptune wants the file in it (such as " +
                    CheckReport::quoted(inside) + "): droptune-door takes the folder");
+}
+
+void CheckCommand::tailAnswered() {
+  answered_ = true;
+  report_->result(
+      "droptune would answer with its usage or version and exit with status 0; "
+      "nothing is read or written");
 }
 
 void CheckCommand::runStopped(const RunError& failure) {

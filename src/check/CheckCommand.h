@@ -51,6 +51,7 @@ class CheckCommand : private RunObserver {
   // What --name would do beside the drop file; droptune-door's status when
   // it would refuse, else 0.
   int reportName(const std::string& name);
+  void tailAnswered() override;
   void runStopped(const RunError& failure) override;
   void warnOfFolder();
 
@@ -60,6 +61,7 @@ class CheckCommand : private RunObserver {
   // For one run.
   CheckReport* report_ = nullptr;
   Line path_;
+  bool answered_ = false;  // the tail asked droptune about itself
   Line given_;
   std::optional<RuleReport> rules_;
   std::optional<LineChanges> changes_;

@@ -49,6 +49,9 @@ class RunObserver : public RuleObserver {
     static_cast<void>(table);
     static_cast<void>(loaded);
   }
+  // The tail asked droptune about itself (its usage or version), which it
+  // answers without touching any file.
+  virtual void tailAnswered() {}
   // The run stops at `failure`, with its report.
   virtual void runStopped(const RunError& failure) { static_cast<void>(failure); }
 };

@@ -49,6 +49,7 @@ int RunSequence::runCommand(const CommandTail& commandTail) {
   // Asked for its usage or version, droptune leaves the screen alone.
   if (const auto answer = tailAnswer(commandTail)) {
     console_.write(*answer);
+    if (observer_ != nullptr) observer_->tailAnswered();
     return 0;
   }
   return run(commandTail);

@@ -106,6 +106,24 @@ TEST(CheckCommandTest, GivesDroptunesStatusAndOpensNothingForWriting) {
   }
 }
 
+// droptune answers a tail of "--help" or "--version" without looking for a
+// file of that name; so does its dry run.
+TEST(CheckCommandTest, ATailAskingForHelpIsAnsweredAsDroptuneAnswersIt) {
+  for (const std::string tail : {"--help", "--version"}) {
+    SCOPED_TRACE(tail);
+    const Checked checked = check({joinLines(gapLines()), "", {}}, tail);
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_NE(checked.report.find("droptune would answer with its usage or version and exit "
+                                  "with status 0; nothing is read or written"),
+              std::string::npos)
+        << checked.report;
+    EXPECT_EQ(checked.report.find("would rewrite"), std::string::npos) << checked.report;
+    for (const testing::Call& call : checked.calls) {
+      EXPECT_NE(call.op, Op::kOpenForReading) << call.path;
+    }
+  }
+}
+
 // Each rule and each warning names the rule and the lines of the rule file
 // it is about, also past a blank line that shifted the groups.
 TEST(CheckCommandTest, RulesAndWarningsNameTheirLinesInTheRuleFile) {
