@@ -164,7 +164,7 @@ void runOnce(const Setting& s) {
 
   require(files.openCount() == 0, "no file left open");
   require(!interrupts.held() && interrupts.temporary().empty(), "interrupts as before the run");
-  require(files.maxOpenAtOnce() <= 2, "the drop file's lock and one file more");
+  require(files.maxOpenAtOnce() <= 3, "the drop file, its directory and one file more");
   require(files.files() == before, "no file made or removed");
   require(!display.cursorHidden(), "the cursor given back");
   const std::string now = files.contents(place(s));
