@@ -324,6 +324,22 @@ TEST_F(DoorOptionsRunTest, AFullSaveDirectoryNeverStopsTheDoor) {
   EXPECT_TRUE(directory_.exists("door-saw"));
 }
 
+TEST_F(DoorOptionsRunTest, WithGiveBackTheBbsGetsItsOwnLineEndsBack) {
+  const std::vector<std::string> lines = nodeLines({{42, "5"}});
+  directory_.write("node1/DOOR.SYS", joined(lines, "\r\n"));
+  directory_.write("lf.sh",
+                   "#!/bin/sh\ncp node1/DOOR.SYS door-saw\n"
+                   "sed '42s/.*/9/' node1/DOOR.SYS > new && mv new node1/DOOR.SYS\n");
+  ::chmod(directory_.file("lf.sh").c_str(), 0755);
+  const ChildResult started = run(doorBinary(), {"--line-ends", "unix", "--give-back", "--log",
+                                                 "door.log", "node1/DOOR.SYS", "--", "./lf.sh"});
+  EXPECT_EQ(started.exitStatus, 0) << started.err;
+  EXPECT_EQ(directory_.read("door-saw"), joined(converted(lines), "\n"));
+  std::vector<std::string> back = lines;
+  back[41] = "9";
+  EXPECT_EQ(directory_.read("node1/DOOR.SYS"), joined(back, "\r\n"));
+}
+
 // --name on the disk, where the name is a hard link: the door opens its own
 // spelling, and what it does through it reaches the BBS's file.
 TEST_F(DoorOptionsRunTest, TheDoorsOwnNameStandsForTheConvertedFileWhileTheDoorRuns) {
