@@ -8,6 +8,8 @@
 #include "check/CheckReport.h"
 #include "platform/windows/CompanionArguments.h"
 #include "platform/windows/ConsoleControl.h"
+#include "platform/windows/WindowsDoorHost.h"
+#include "platform/windows/WindowsEnvironment.h"
 #include "platform/windows/WindowsFileSystem.h"
 #include "platform/windows/WindowsTickClock.h"
 
@@ -30,7 +32,10 @@ int main() {
   // No colour: a console without virtual-terminal processing would show
   // the sequences.
   droptune::CheckReport report(std::cout, false);
-  const int status = droptune::CheckCommand(files, clock).run(invocation, report);
+  droptune::windows::WindowsEnvironment environment;
+  const droptune::RunSequence::FieldContext context{
+      droptune::windows::WindowsDoorHost({}).currentDirectory(), '\\', &environment};
+  const int status = droptune::CheckCommand(files, clock, context).run(invocation, report);
   std::cout << std::flush;
   return status;
 }

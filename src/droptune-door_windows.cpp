@@ -14,6 +14,7 @@
 #include "platform/windows/CompanionArguments.h"
 #include "platform/windows/ConsoleControl.h"
 #include "platform/windows/WindowsDoorHost.h"
+#include "platform/windows/WindowsEnvironment.h"
 #include "platform/windows/WindowsFileSystem.h"
 #include "platform/windows/WindowsTickClock.h"
 
@@ -46,7 +47,10 @@ int main() {
     droptune::DetachedDisplay display;
     droptune::windows::WindowsTickClock clock;
     droptune::TextScreen screen(display, clock);
-    decision = droptune::DoorCommand(files, interrupts, screen, host).run(invocation);
+    droptune::windows::WindowsEnvironment environment;
+    droptune::DoorCommand command(files, interrupts, screen, host);
+    command.useEnvironment(environment);
+    decision = command.run(invocation);
     for (const std::string& name : files.sideFilesSeen()) {
       host.appendLog("", "droptune-door: " + name +
                              " was left by an older version and may hold an earlier drop file;"

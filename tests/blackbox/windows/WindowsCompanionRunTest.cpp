@@ -137,5 +137,18 @@ TEST_F(WindowsCompanionRunTest, CheckWritesNothingAndGivesDroptunesStatus) {
   EXPECT_EQ(result.exitStatus, 53) << result.err;
 }
 
+// A value from the BBS's environment, and the drop file's folder with
+// Windows' separator.
+TEST_F(WindowsCompanionRunTest, FieldsTakeTheEnvironmentAndTheFolder) {
+  ::SetEnvironmentVariableW(L"DROPTUNE_TEST_ALIAS", L"Zed");
+  const ChildResult result =
+      launch({quoted(check) + L" --set 36={env:DROPTUNE_TEST_ALIAS} --set 37={dir} DOOR.SYS",
+              node.path(), false, -1, check});
+  ::SetEnvironmentVariableW(L"DROPTUNE_TEST_ALIAS", nullptr);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("-> \"Zed\""), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\\\\\" (--set 37={dir})"), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace droptune::testing
