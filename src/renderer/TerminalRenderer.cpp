@@ -79,6 +79,35 @@ std::string TerminalRenderer::render(const std::vector<DisplayChange>& changes) 
   return bytes;
 }
 
+std::string TerminalRenderer::frame(TerminalPicture& shown, TerminalPicture& wanted) const {
+  std::string bytes;
+  const int scrolls = wanted.takeScrolls();
+  if (scrolls > 0) {
+    bytes += cursorTo(rows_, 1);
+    for (int i = 0; i < scrolls; ++i) bytes += kIndex;
+    shown.scrollUp(scrolls);
+  }
+  int attribute = -1;  // the frame's first cell sets the colours
+  for (int row = 1; row <= rows_; ++row) {
+    bool placed = false;  // the terminal's cursor is on the next cell
+    for (int column = 1; column <= columns_; ++column) {
+      const TerminalPicture::Cell& want = wanted.at(row, column);
+      if (!want.known || shown.at(row, column) == want) {
+        placed = false;
+        continue;
+      }
+      if (!placed) bytes += cursorTo(row, column);
+      placed = true;
+      if (want.attribute != attribute) bytes += colours(want.attribute);
+      attribute = want.attribute;
+      bytes += glyph(want.character, utf8_);
+      shown.set(row, column, want);
+    }
+  }
+  if (wanted.cursorRow() > 0) bytes += cursorTo(wanted.cursorRow(), wanted.cursorColumn());
+  return bytes;
+}
+
 std::string TerminalRenderer::release(int row, int column) const {
   return cursorTo(row, column) + showCursor();
 }

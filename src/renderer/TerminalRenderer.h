@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "renderer/TerminalPicture.h"
 
 namespace droptune {
 
@@ -25,6 +26,14 @@ class TerminalRenderer {
   // The bytes for one batch, in order. A cursor move to where the batch's
   // text has just left the terminal's cursor sends nothing.
   std::string render(const std::vector<DisplayChange>& changes) const;
+  // One frame, as a remote terminal gets one: the bytes that bring a
+  // terminal showing `shown` to `wanted`, however many changes `wanted` took
+  // to get there. First the scrolls `wanted` counted (cells that no change
+  // knows, drawn by other output, move with the terminal's own), then each
+  // known cell of `wanted` the terminal does not show yet, in runs along the
+  // rows, then the cursor where the last change left it. `shown` becomes
+  // what the terminal then shows.
+  std::string frame(TerminalPicture& shown, TerminalPicture& wanted) const;
   // Plain colours, the cursor at row/column and shown again.
   std::string release(int row, int column) const;
   // Plain colours and the cursor shown again where it stands.

@@ -114,9 +114,9 @@ Report reportOf(const std::string& err) {
 }
 
 // The place of the report drawn on a terminal: " at pgm-ctr:", then its
-// number after the renderer's positioning.
+// number after whatever blanks and escape sequences a frame sends between.
 int placeOn(const std::string& terminal) {
-  const std::regex drawn(R"(at pgm-ctr:.*?m (\d+))");
+  const std::regex drawn(R"(at pgm-ctr:(?:\x1b\[[0-9;]*[A-Za-z]| )*(\d+))");
   std::smatch match;
   return std::regex_search(terminal, match, drawn) ? std::stoi(match[1]) : -1;
 }

@@ -15,9 +15,10 @@ namespace droptune::posix {
 namespace {
 
 constexpr char kControllingTerminal[] = "/dev/tty";
-// How long and how much rendered output may wait for the next write.
-constexpr auto kHeldTime = std::chrono::milliseconds(10);
-constexpr std::size_t kHeldBytes = 4096;
+// How many batches a frame takes at most. Counted, not timed, so that the
+// same run sends the same bytes however fast it goes; a thousand marks are
+// a fraction of a millisecond of rules, and a frame a few rows.
+constexpr int kBatchesPerFrame = 1024;
 // No real terminal is larger; a bigger claim would only cost gigabytes.
 constexpr int kLargestSide = 1000;
 
@@ -67,10 +68,13 @@ TerminalDisplay::TerminalDisplay(int descriptor, bool utf8, Interrupts& interrup
       descriptor_(descriptor),
       wayOut_(openWayOut(descriptor)),
       start_(startOf(descriptor_)),
-      renderer_(utf8, start_.rows, start_.columns) {}
+      renderer_(utf8, start_.rows, start_.columns),
+      shown_(start_.rows, start_.columns),
+      wanted_(start_.rows, start_.columns) {}
 
 TerminalDisplay::~TerminalDisplay() {
   if (cursorHidden_) {
+    takeFrame();
     held_ += renderer_.showCursor();
     flushOnTheWayOut();
     interrupts_.watchTerminal(kNoTerminal, {});
@@ -87,7 +91,6 @@ DisplayStart TerminalDisplay::takeOver() {
     // Watched before hiding, so an interrupt can never leave it hidden.
     interrupts_.watchTerminal(wayOut_ >= 0 ? wayOut_ : descriptor_, renderer_.showCursor());
     cursorHidden_ = true;
-    heldSince_ = std::chrono::steady_clock::now();
     held_ += renderer_.takeOver();
   }
   return start_;
@@ -95,20 +98,34 @@ DisplayStart TerminalDisplay::takeOver() {
 
 void TerminalDisplay::apply(const std::vector<DisplayChange>& changes) {
   if (!attached()) return;  // nothing would see the bytes
-  const auto now = std::chrono::steady_clock::now();
-  if (held_.empty()) heldSince_ = now;
-  held_ += renderer_.render(changes);
-  if (held_.size() >= kHeldBytes || now - heldSince_ >= kHeldTime) flush();
-}
-
-void TerminalDisplay::flush() {
-  if (held_.empty()) return;
+  for (const DisplayChange& change : changes) wanted_.apply(change);
+  changed_ = true;
+  if (++batches_ < kBatchesPerFrame) return;
+  takeFrame();
   send(held_);
   held_.clear();
 }
 
+// Other output may draw on the terminal next (the banner on standard
+// output): the cells it leaves are its own until the screen draws there.
+void TerminalDisplay::flush() {
+  takeFrame();
+  if (!held_.empty()) send(held_);
+  held_.clear();
+  shown_.forget();
+  wanted_.forget();
+}
+
+void TerminalDisplay::takeFrame() {
+  if (!changed_) return;
+  held_ += renderer_.frame(shown_, wanted_);
+  changed_ = false;
+  batches_ = 0;
+}
+
 void TerminalDisplay::release(int row, int column) {
   if (!cursorHidden_) return;
+  takeFrame();
   held_ += renderer_.release(row, column);
   flushOnTheWayOut();
   cursorHidden_ = false;
@@ -125,8 +142,8 @@ void TerminalDisplay::flushOnTheWayOut() {
   held_.clear();
 }
 
-// One write per batch; a terminal takes it whole unless a signal cuts in.
-// A terminal that fails (hung up) gets nothing more of this batch.
+// One write per frame; a terminal takes it whole unless a signal cuts in.
+// A terminal that fails (hung up) gets nothing more of this frame.
 void TerminalDisplay::send(const std::string& bytes) const {
   if (descriptor_ < 0) return;
   std::size_t done = 0;

@@ -1,18 +1,22 @@
 #pragma once
 // The display on the controlling terminal. It writes to the terminal device
 // itself, never to standard output, so redirecting standard output captures
-// none of it. Batches are held and sent in one write when the run waits,
-// when other output may follow, at release, when the next batch finds them
-// held for 10 ms, or at 4 KiB: a write to a terminal costs far more than
-// rendering a mark. The bytes and their order are the same either way.
-// Without a terminal it is detached and drops everything.
-#include <chrono>
+// none of it. It sends frames, as a remote terminal gets them: the changes
+// of the screen's batches go into a picture of what the terminal should
+// show, and a frame (one write) brings the terminal from what it shows to
+// that picture, when the run waits, when other output may follow, at
+// release, and after every 1,024 batches. So the terminal never draws a
+// mark or a scroll that the next one overtakes, it shows the very picture at
+// the end of each frame, and a run sends the same bytes however fast it
+// goes. Without a terminal it
+// is detached and drops everything.
 #include <string>
 #include <vector>
 
-#include "renderer/TerminalRenderer.h"
 #include "platform/Display.h"
 #include "platform/Interrupts.h"
+#include "renderer/TerminalPicture.h"
+#include "renderer/TerminalRenderer.h"
 
 namespace droptune::posix {
 
@@ -40,15 +44,19 @@ class TerminalDisplay : public Display {
   TerminalDisplay(int descriptor, Interrupts& interrupts);
   TerminalDisplay(int descriptor, bool utf8, Interrupts& interrupts);
   void send(const std::string& bytes) const;
+  void takeFrame();
   void flushOnTheWayOut();
 
   Interrupts& interrupts_;
   int descriptor_;
-  int wayOut_;        // the same terminal, non-blocking
-  std::string held_;  // rendered, not yet written
-  std::chrono::steady_clock::time_point heldSince_;
+  int wayOut_;            // the same terminal, non-blocking
+  std::string held_;      // rendered, not yet written
+  bool changed_ = false;  // the picture holds changes no frame has sent
+  int batches_ = 0;       // since the last frame
   DisplayStart start_;
   TerminalRenderer renderer_;
+  TerminalPicture shown_;   // what the terminal shows
+  TerminalPicture wanted_;  // what it is to show
   bool cursorHidden_ = false;
 };
 
