@@ -150,7 +150,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     }
   }
   decision.waitForDoor = decision.startDoor && (invocation.giveBack || !decision.doorName.empty());
-  if (saving) decision.notes.push_back(save(invocation, named, written, decision.startDoor));
+  if (saving) decision.notes.push_back(save(invocation, named, written, decision));
   writeLog(host_, invocation,
            logLine(host_.timestamp(), decision.nodeDirectory, decision.fileName, decision.rulesPath,
                    status, decision.report, outcome, decision.notes));
@@ -284,7 +284,29 @@ void DoorCommand::giveBack(const DoorInvocation& invocation, const DoorDecision&
     outcome = " not given back (" + endedAs(end) + "): " + failureCause(failure) +
               "; left as the door left it";
   }
+  if (!decision.savedStem.empty()) outcome += "; " + saveBack(invocation, decision);
   writeLog(host_, invocation, plainText(head + outcome) + "\n");
+}
+
+SavedRuns::Settings DoorCommand::saveSettings(const DoorInvocation& invocation) const {
+  std::string directory = invocation.save;
+  if (!files_.endsDirectory(directory.back())) directory += '/';
+  return {directory, invocation.saveKeep, invocation.saveMask};
+}
+
+// What the BBS got back, beside the run's other copies.
+std::string DoorCommand::saveBack(const DoorInvocation& invocation, const DoorDecision& decision) {
+  SavedRuns saved(files_, saveSettings(invocation));
+  saved.resume(decision.savedStem);
+  std::string back;
+  if (const int error = SavedRuns::readBytes(files_, decision.found, back); error != 0) {
+    return "saved: nothing; warning: --save: cannot read " + decision.found + ": " +
+           failureCause(RunError(error, ErrorPlace::kDoorNameCopy));
+  }
+  saved.save("back", back);
+  std::string note = "saved: " + (saved.saved().empty() ? "nothing" : joined(saved.saved()));
+  for (const std::string& warning : saved.warnings()) note += "; warning: " + warning;
+  return note;
 }
 
 std::string DoorCommand::writeBack(const DoorDecision& decision, const DoorEnd& end) {
@@ -341,11 +363,11 @@ std::string DoorCommand::logLine(const std::string& time, const std::string& nod
 // The copies of this run: what the BBS wrote and, when the door starts,
 // what it starts on. Whatever fails here, the door's run goes on.
 std::string DoorCommand::save(const DoorInvocation& invocation, const std::string& named,
-                              const std::string& written, bool doorStarts) {
-  std::string directory = invocation.save;
-  if (!files_.endsDirectory(directory.back())) directory += '/';
-  SavedRuns saved(files_, {directory, invocation.saveKeep, invocation.saveMask});
+                              const std::string& written, DoorDecision& decision) {
+  const bool doorStarts = decision.startDoor;
+  SavedRuns saved(files_, saveSettings(invocation));
   saved.begin(host_.timestamp(), nodeLine(written));
+  decision.savedStem = saved.stem();
   saved.save("bbs", written);
   std::string door;
   if (doorStarts) {

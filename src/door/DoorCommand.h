@@ -26,6 +26,7 @@
 #include "base/Line.h"
 #include "conversion/RunObserver.h"
 #include "door/GiveBack.h"
+#include "door/SavedRuns.h"
 #include "platform/DoorHost.h"
 
 namespace droptune {
@@ -61,6 +62,8 @@ struct DoorDecision {
   // Wait for the door instead of becoming it: --give-back, or a name that
   // must go when the door has ended.
   bool waitForDoor = false;
+  // --save: the run's copies' stem, for the copy of what the BBS got back.
+  std::string savedStem;
 };
 
 class DoorCommand : private RunObserver {
@@ -98,7 +101,9 @@ class DoorCommand : private RunObserver {
   std::string makeName(DoorName& name, DoorDecision& decision);
   std::size_t nameStart(const DoorDecision& decision) const;
   std::string save(const DoorInvocation& invocation, const std::string& named,
-                   const std::string& written, bool doorStarts);
+                   const std::string& written, DoorDecision& decision);
+  SavedRuns::Settings saveSettings(const DoorInvocation& invocation) const;
+  std::string saveBack(const DoorInvocation& invocation, const DoorDecision& decision);
   std::string nodeDirectoryOf(const std::string& dropFile);
   static void writeLog(DoorHost& host, const DoorInvocation& invocation, const std::string& line);
   void dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,

@@ -8,6 +8,7 @@
 // cannot be made never stops the run: it leaves a warning.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace droptune {
@@ -30,6 +31,9 @@ class SavedRuns {
   // and `node` (line 4 as the BBS wrote it; anything but letters and
   // digits left out).
   void begin(std::string_view time, std::string_view node);
+  // Goes on with the run `stem` names (as stem() gave it), after the door.
+  void resume(std::string stem) { stem_ = std::move(stem); }
+  const std::string& stem() const { return stem_; }
   // Saves `bytes` as STEM.`extension`; never raises.
   void save(std::string_view extension, std::string_view bytes);
   // Removes every copy of the runs older than the last `keep`.

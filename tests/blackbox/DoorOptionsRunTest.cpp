@@ -264,6 +264,28 @@ TEST_F(DoorOptionsRunTest, SavedCopiesHoldWhatTheBbsWroteAndWhatTheDoorGotAndRep
   }
 }
 
+TEST_F(DoorOptionsRunTest, WithGiveBackTheCopiesHoldWhatTheBbsGotBack) {
+  ::mkdir(directory_.file("saves").c_str(), 0755);
+  const std::vector<std::string> lines = nodeLines({{4, "2"}, {42, "5"}});
+  directory_.write("node1/DOOR.SYS", joined(lines, "\r\n"));
+  directory_.write("back.sh",
+                   "#!/bin/sh\nsed '42s/.*/9\\r/' node1/DOOR.SYS > new\n"
+                   "mv new node1/DOOR.SYS\n");
+  ::chmod(directory_.file("back.sh").c_str(), 0755);
+  const ChildResult started = run(doorBinary(), {"--save", "saves", "--give-back", "--log",
+                                                 "door.log", "node1/DOOR.SYS", "--", "./back.sh"});
+  EXPECT_EQ(started.exitStatus, 0) << started.err;
+  const std::vector<std::string> names = saved();
+  ASSERT_EQ(names.size(), 3U);
+  EXPECT_NE(names[0].find("-01-node2.back"), std::string::npos) << names[0];
+  std::vector<std::string> back = lines;
+  back[41] = "9";
+  EXPECT_EQ(directory_.read(names[0]), joined(back, "\r\n"));
+  EXPECT_EQ(directory_.read("node1/DOOR.SYS"), joined(back, "\r\n"));
+  EXPECT_NE(directory_.read("door.log").find("saved: " + names[0]), std::string::npos)
+      << directory_.read("door.log");
+}
+
 TEST_F(DoorOptionsRunTest, OnlyTheLastRunsAreKept) {
   ::mkdir(directory_.file("saves").c_str(), 0755);
   for (int run = 1; run <= 4; ++run) {
