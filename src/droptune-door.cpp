@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
   if (!decision.waitForDoor) return droptune::DoorCommand::startDoor(host, invocation, decision);
   const droptune::DoorEnd end =
       droptune::posix::PosixDoorHost::runProgram(decision.program, invocation.door);
+  if (!end.started) {
+    droptune::DoorCommand::notStarted(host, invocation, decision,
+                                      {decision.program, end.status, end.cause});
+  }
   {
     droptune::posix::SignalGuard signals;
     droptune::DoorCommand command(files, signals, screen, host);

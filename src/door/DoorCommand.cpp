@@ -221,8 +221,13 @@ std::size_t DoorCommand::nameStart(const DoorDecision& decision) const {
 
 int DoorCommand::startDoor(DoorHost& host, const DoorInvocation& invocation,
                            const DoorDecision& decision) {
-  const ProgramLookup failed = host.startProgram(decision.program, invocation.door);
-  // Found, yet refused when started (a program being written is busy).
+  return notStarted(host, invocation, decision,
+                    host.startProgram(decision.program, invocation.door));
+}
+
+// Found, yet refused when started (a program being written is busy).
+int DoorCommand::notStarted(DoorHost& host, const DoorInvocation& invocation,
+                            const DoorDecision& decision, const ProgramLookup& failed) {
   host.appendLog("", plainText("droptune-door: " + decision.program + ": " + failed.cause) + "\n");
   writeLog(
       host, invocation,

@@ -83,6 +83,11 @@ class DoorCommand : private RunObserver {
   // shell's status for it (126 or 127), logged and said on standard error.
   static int startDoor(DoorHost& host, const DoorInvocation& invocation,
                        const DoorDecision& decision);
+  // The door was found but `failed` to start (for a door waited for, the
+  // host's start failed in its child): logged, said on standard error with
+  // its name filtered, and the shell's status returned.
+  static int notStarted(DoorHost& host, const DoorInvocation& invocation,
+                        const DoorDecision& decision, const ProgramLookup& failed);
   // After a door started with --give-back has ended as `end`: gives the BBS
   // its own text back in the drop file the door left (as safely as droptune
   // writes it) and logs what was given back. A file that cannot be read as

@@ -15,8 +15,15 @@ struct ProgramLookup {
 
 // How a door that droptune-door waited for ended.
 struct DoorEnd {
+  explicit DoorEnd(int exitStatus = 0, int endingSignal = 0)
+      : status(exitStatus), signal(endingSignal) {}
+
   int status = 0;  // its exit status, when it exited
   int signal = 0;  // the signal that killed it; 0 when it exited
+  // Found, yet it could not be started (a program open for writing is
+  // busy): status is then the shell's (126 or 127) and cause says why.
+  bool started = true;
+  std::string cause;
 };
 
 class DoorHost {

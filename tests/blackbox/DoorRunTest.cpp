@@ -337,23 +337,26 @@ TEST_F(DoorRunTest, TheDoorInheritsOnlyTheDescriptorsTheBbsHandedOver) {
 }
 
 // A door found but refused when started (a program still open for writing
-// is busy) is logged as not started, and its status is the shell's.
+// is busy) is logged as not started, and its status is the shell's: when
+// droptune-door becomes the door and when it waits for it.
 TEST_F(DoorRunTest, ADoorRefusedAtItsStartIsLoggedAsNotStarted) {
-  const int writing = ::open(directory_.file("door.sh").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(writing, 0);
-  directory_.write("door.log", "");
-  const ChildResult result = door({"--log", "door.log", "node1", "--", "./door.sh"});
-  ::close(writing);
-  EXPECT_EQ(result.exitStatus, 126);
-  EXPECT_EQ(result.err, "droptune-door: ./door.sh: Text file busy\n");
-  const auto lines = logLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].ends_with("converted (status 0), rules " + directory_.file("DOORSYS.CFG") +
-                                 "; door started: ./door.sh"))
-      << lines[0];
-  EXPECT_TRUE(lines[1].ends_with("converted (status 0), rules " + directory_.file("DOORSYS.CFG") +
-                                 "; door not started: ./door.sh: Text file busy"))
-      << lines[1];
+  for (const bool waits : {false, true}) {
+    SCOPED_TRACE(waits ? "waited for (--give-back)" : "become");
+    directory_.write("node1/DOOR.SYS", dropFile());
+    const int writing = ::open(directory_.file("door.sh").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    directory_.write("door.log", "");
+    std::vector<std::string> arguments = {"--log", "door.log", "node1", "--", "./door.sh"};
+    if (waits) arguments.insert(arguments.begin(), "--give-back");
+    const ChildResult result = door(arguments);
+    ::close(writing);
+    EXPECT_EQ(result.exitStatus, 126);
+    EXPECT_EQ(result.err, "droptune-door: ./door.sh: Text file busy\n");
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with("; door started: ./door.sh")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("; door not started: ./door.sh: Text file busy")) << lines[1];
+  }
 }
 
 TEST_F(DoorRunTest, UsageErrorsStartNothing) {

@@ -252,6 +252,11 @@ DoorEnd PosixDoorHost::runProgram(const std::string& program,
     if (previous[signal].sa_handler == SIG_IGN) continue;
     replaced[signal] = ::sigaction(signal, &forward, nullptr) == 0;
   }
+  // Closed by a start that works; a start that fails writes its cause
+  // here, so the parent tells a door that could not start from one that
+  // ran and ended with 126.
+  int started[2] = {-1, -1};
+  if (::pipe2(started, O_CLOEXEC) != 0) started[0] = started[1] = -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -259,14 +264,26 @@ DoorEnd PosixDoorHost::runProgram(const std::string& program,
     }
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     const ProgramLookup failed = PosixDoorHost().startProgram(program, arguments);
-    writeAll(STDERR_FILENO, "droptune-door: " + program + ": " + failed.cause + "\n");
+    if (started[1] >= 0) writeAll(started[1], failed.cause);
     ::_exit(failed.status);
   }
+  if (started[1] >= 0) ::close(started[1]);
   DoorEnd end;
   if (pid < 0) {
-    writeAll(STDERR_FILENO, "droptune-door: " + program + ": " + std::strerror(errno) + "\n");
+    end.started = false;
+    end.cause = std::strerror(errno);
     end.status = 126;
   } else {
+    if (started[0] >= 0) {
+      char text[256];
+      ssize_t got = 0;
+      while ((got = ::read(started[0], text, sizeof text)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        end.started = false;
+        end.cause.append(text, static_cast<std::size_t>(got));
+      }
+    }
     doorPid = pid;
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
     int status = 0;
@@ -283,6 +300,7 @@ DoorEnd PosixDoorHost::runProgram(const std::string& program,
   for (int signal = 1; signal < NSIG; ++signal) {
     if (replaced[signal]) ::sigaction(signal, &previous[signal], nullptr);
   }
+  if (started[0] >= 0) ::close(started[0]);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   return end;
 }
