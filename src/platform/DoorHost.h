@@ -15,8 +15,8 @@ struct ProgramLookup {
 
 // How a door that droptune-door waited for ended.
 struct DoorEnd {
-  explicit DoorEnd(int exitStatus = 0, int endingSignal = 0)
-      : status(exitStatus), signal(endingSignal) {}
+  // Not explicit: an end is still written {status, signal}.
+  DoorEnd(int exitStatus = 0, int endingSignal = 0) : status(exitStatus), signal(endingSignal) {}
 
   int status = 0;  // its exit status, when it exited
   int signal = 0;  // the signal that killed it; 0 when it exited
