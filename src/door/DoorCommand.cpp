@@ -119,6 +119,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
                       SavedRuns::readBytes(files_, PathLookup(files_).resolve(named), written) == 0;
   keepOriginal_ = invocation.giveBack;
   found_.clear();
+  foundTarget_.clear();
   originalRead_ = false;
   giveBack_.reset();
   notes_.clear();
@@ -133,6 +134,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
     decision.fileName = lastName(found_) + " (given as " + decision.fileName + ")";
   }
   decision.found = found_;
+  decision.foundTarget = foundTarget_;
   decision.giveBack = giveBack_;
   decision.conversion = status;
   decision.report = report.lines();
@@ -263,7 +265,15 @@ void DoorCommand::lineAdjusted(const Adjustment& step) {
 void DoorCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadReport&,
                                  const DropFileTable&) {
   found_ = found;
-  if (keepOriginal_) originalRead_ = SavedRuns::readBytes(files_, found, original_) == 0;
+  if (!keepOriginal_) return;
+  originalRead_ = SavedRuns::readBytes(files_, found, original_) == 0;
+  // The file the write-back may replace: a link the BBS made is followed
+  // as the run followed it, one put there later is not.
+  try {
+    foundTarget_ = FileLock::followLinks(files_, found);
+  } catch (const RunError&) {
+    foundTarget_ = found;
+  }
 }
 
 void DoorCommand::dropFileWritten(const DropFileTable& table,
@@ -320,6 +330,14 @@ std::string DoorCommand::writeBack(const DoorDecision& decision, const DoorEnd& 
     // Held from the read to the write, as a run holds it.
     FileLock lock(files_, screen_.clock());
     lock.acquire(decision.found, ErrorPlace::kReaderOpenDropFile);
+    // A link that was not there when the run read the file was put while
+    // the door ran, by anyone who may write the folder, and its target is
+    // no file of the BBS's.
+    if (lock.held().path() != decision.foundTarget) {
+      return " not given back (" + endedAs(end) + "): " + decision.found +
+             ": a symbolic link now stands in its place, which is not followed; left as the door "
+             "left it";
+    }
     std::vector<Line> door;
     {
       TextLineReader reader(files_);

@@ -53,6 +53,7 @@ struct DoorDecision {
   // For --give-back: the drop file droptune wrote and what to give back;
   // none when droptune wrote nothing.
   Line found;
+  Line foundTarget;  // `found` with the links the run found there followed
   std::shared_ptr<const GiveBack> giveBack;
   // --name: the name made beside the drop file, "" when none was; what it
   // stands for; whether it is a copy (else a link).
@@ -128,6 +129,7 @@ class DoorCommand : private RunObserver {
   // For one run.
   bool keepOriginal_ = false;
   Line found_;
+  Line foundTarget_;
   std::string original_;  // the drop file's bytes as the BBS wrote them
   bool originalRead_ = false;
   std::shared_ptr<const GiveBack> giveBack_;

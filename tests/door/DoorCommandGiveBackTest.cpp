@@ -104,6 +104,39 @@ TEST(DoorCommandGiveBackTest, AWriteBackThatFailsLeavesTheDoorsFileAndSaysWhy) {
   EXPECT_NE(bench.lastLog().find("; left as the door left it"), std::string::npos);
 }
 
+// Whoever may write the node folder has the whole door's run to put a link
+// there; the write-back must not give the link's target the drop file. A
+// link the BBS made itself is followed, as the run followed it.
+TEST(DoorCommandGiveBackTest, OnlyALinkThatWasThereWhenTheRunReadTheFileIsFollowed) {
+  const std::string secret = "root:x:0:0\n";
+  {
+    GiveBackBench bench;
+    const DoorDecision decision = bench.run();
+    ASSERT_NE(decision.giveBack, nullptr);
+    bench.files.addFile("node1/shadow", secret, 0600);
+    bench.files.addLink("node1/DOOR.SYS", "shadow");
+    bench.giveBack(decision, DoorEnd{0, 0});
+    EXPECT_EQ(bench.files.contents("node1/shadow"), secret);
+    EXPECT_EQ(bench.files.openCount(), 0);
+    EXPECT_NE(bench.lastLog().find("DOOR.SYS not given back (door ended with status 0): "
+                                   "node1/DOOR.SYS: a symbolic link now stands in its place"),
+              std::string::npos)
+        << bench.lastLog();
+  }
+  {
+    GiveBackBench bench;
+    bench.files.addFile("node1/node1.sys", bbsFile());
+    bench.files.addLink("node1/DOOR.SYS", "node1.sys");
+    const DoorDecision decision = bench.run();
+    ASSERT_NE(decision.giveBack, nullptr);
+    bench.giveBack(decision, DoorEnd{0, 0});
+    EXPECT_EQ(bench.files.contents("node1/node1.sys"), bbsFile());
+    EXPECT_NE(bench.lastLog().find("DOOR.SYS given back (door ended with status 0)"),
+              std::string::npos)
+        << bench.lastLog();
+  }
+}
+
 // With --keep-going on a file droptune could not convert, the BBS's file is
 // the one the door had: nothing to give back, nothing written.
 TEST(DoorCommandGiveBackTest, NothingIsGivenBackWhenDroptuneWroteNothing) {
