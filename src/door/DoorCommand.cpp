@@ -199,8 +199,11 @@ std::string DoorCommand::afterDoor(const DoorInvocation& invocation, const DoorD
       note = "--name: what the door wrote in " + decision.doorName + " is in " + decision.dropFound;
     }
   } catch (const RunError& failure) {
+    // The door's only copy of what it wrote: kept, not removed.
     note = "--name: what the door wrote in " + decision.doorName + " could not be put in " +
-           decision.dropFound + ": " + failureCause(failure);
+           decision.dropFound + ": " + failureCause(failure) + "; " + decision.doorName +
+           " is left as the door left it";
+    name.adopt(DoorName::Made::kNothing);
   }
   if (const int error = name.remove(); error != 0) {
     note += std::string(note.empty() ? "" : "; ") + "--name: " + decision.doorName +

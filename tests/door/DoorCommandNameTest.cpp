@@ -93,6 +93,19 @@ TEST(DoorCommandNameTest, AnotherFileOfThatNameStopsTheRunBeforeAnythingChanges)
             "overwritten\n");
 }
 
+TEST(DoorCommandNameTest, WhatTheDoorWroteIsKeptUnderItsNameWhenTheDropFileCannotTakeIt) {
+  NameBench bench;
+  DoorCommand command(bench.files, bench.interrupts, bench.screen, bench.host);
+  const DoorDecision decision = command.run(bench.invocation("door.sys"));
+  bench.files.addFile("node1/door.sys", "the door's own\r\n");
+  bench.files.remove("node1/DOOR.SYS");  // a door that removed the BBS's file
+  const std::string note = command.afterDoor(bench.invocation("door.sys"), decision);
+  EXPECT_NE(note.find("could not be put in node1/DOOR.SYS"), std::string::npos) << note;
+  EXPECT_NE(note.find("node1/door.sys is left as the door left it"), std::string::npos) << note;
+  EXPECT_EQ(bench.files.contents("node1/door.sys"), "the door's own\r\n");
+  EXPECT_NE(bench.host.logs["door.log"].find(note), std::string::npos);
+}
+
 TEST(DoorCommandNameTest, TheDropFilesOwnNameMakesNothingAndNeedsNoWait) {
   NameBench bench;
   DoorCommand command(bench.files, bench.interrupts, bench.screen, bench.host);
