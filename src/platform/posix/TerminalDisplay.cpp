@@ -69,8 +69,9 @@ TerminalDisplay::TerminalDisplay(int descriptor, bool utf8, Interrupts& interrup
       wayOut_(openWayOut(descriptor)),
       start_(startOf(descriptor_)),
       renderer_(utf8, start_.rows, start_.columns),
-      shown_(start_.rows, start_.columns),
-      wanted_(start_.rows, start_.columns) {}
+      // Without a terminal there is nothing to picture.
+      shown_(attached() ? start_.rows : 0, start_.columns),
+      wanted_(attached() ? start_.rows : 0, start_.columns) {}
 
 TerminalDisplay::~TerminalDisplay() {
   if (cursorHidden_) {
@@ -109,6 +110,7 @@ void TerminalDisplay::apply(const std::vector<DisplayChange>& changes) {
 // Other output may draw on the terminal next (the banner on standard
 // output): the cells it leaves are its own until the screen draws there.
 void TerminalDisplay::flush() {
+  if (!attached()) return;
   takeFrame();
   if (!held_.empty()) send(held_);
   held_.clear();
