@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
@@ -27,6 +29,21 @@ DisplayChange putAt(int row, int column) {
   change.row = row;
   change.column = column;
   return change;
+}
+
+// `value` over the `count` cells from `cells` on, copied in doubling runs:
+// a 25 x 80 grid in a dozen copies instead of 2,000 stores, which were a
+// tenth of a typical run's instructions.
+template <typename Cell>
+void fillCells(Cell* cells, std::size_t count, const Cell& value) {
+  static_assert(std::is_trivially_copyable_v<Cell>);
+  if (count == 0) return;
+  cells[0] = value;
+  for (std::size_t done = 1; done < count;) {
+    const std::size_t step = std::min(done, count - done);
+    std::memcpy(static_cast<void*>(cells + done), cells, step * sizeof(Cell));
+    done += step;
+  }
 }
 
 }  // namespace
@@ -54,7 +71,7 @@ void TextScreen::release() {
 }
 
 void TextScreen::clear() {
-  for (Cell& cell : cells_) cell = {' ', attribute_};
+  fillCells(cells_.data(), cells_.size(), Cell{' ', attribute_});
   cursorRow_ = 1;
   cursorColumn_ = 1;
   wrapPending_ = false;
@@ -175,8 +192,8 @@ std::size_t TextScreen::indexOf(int row, int column) const {
 void TextScreen::reset(int rows, int columns) {
   // The cells first: should they not fit in memory, the old size still
   // describes the grid the report is then written on.
-  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
-                Cell{' ', kStartAttribute});
+  cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  fillCells(cells_.data(), cells_.size(), Cell{' ', kStartAttribute});
   rows_ = rows;
   columns_ = columns;
   attribute_ = kStartAttribute;
