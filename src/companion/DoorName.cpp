@@ -7,8 +7,7 @@
 namespace droptune {
 namespace {
 
-int readAll(FileSystem& files, const std::string& path, std::string& bytes) {
-  const OpenResult opened = files.openForReading(path);
+int readAll(FileSystem& files, const OpenResult& opened, std::string& bytes) {
   if (opened.error != 0) return opened.error;
   bytes.clear();
   char buffer[16384];
@@ -25,6 +24,10 @@ int readAll(FileSystem& files, const std::string& path, std::string& bytes) {
   }
   files.close(opened.handle);
   return error;
+}
+
+int readAll(FileSystem& files, const std::string& path, std::string& bytes) {
+  return readAll(files, files.openForReading(path), bytes);
 }
 
 }  // namespace
@@ -85,9 +88,16 @@ std::optional<std::string> DoorName::doorContent() {
   if (made_ == Made::kNothing || standing() != Standing::kAnotherFile) return std::nullopt;
   std::string door;
   std::string drop;
-  if (const int error = readAll(files_, path_, door); error != 0) {
-    throw RunError(error, ErrorPlace::kDoorNameCopy);
-  }
+  // Made a hard link or a copy, never a symbolic link: a link there now was
+  // put by whoever may write the folder, and its target is not the door's
+  // to hand to the BBS. So the name is opened where it lies, not followed.
+  const OpenResult directory = files_.openDirectory(path_.substr(0, path_.size() - name_.size()));
+  if (directory.error != 0) throw RunError(directory.error, ErrorPlace::kDoorNameCopy);
+  const int read = readAll(files_, files_.openToRead(directory.handle, name_), door);
+  files_.close(directory.handle);
+  // Its directory was there: a name that cannot be followed is a link.
+  if (read == error::kPathNotFound) throw RunError(error::kAccessDenied, ErrorPlace::kReaderOpen);
+  if (read != 0) throw RunError(read, ErrorPlace::kDoorNameCopy);
   if (const int error = readAll(files_, dropFile_, drop); error != 0) {
     throw RunError(error, ErrorPlace::kDoorNameCopy);
   }

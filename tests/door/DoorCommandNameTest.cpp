@@ -78,6 +78,23 @@ TEST(DoorCommandNameTest, WhatTheDoorWroteThroughItsNameReachesTheDropFile) {
   EXPECT_FALSE(bench.files.exists("node1/door.sys"));
 }
 
+// The door's name is in a folder others may write while the door runs; a
+// link put there must not hand its target's bytes to the drop file.
+TEST(DoorCommandNameTest, ALinkPutInTheNamesPlaceIsNotFollowed) {
+  NameBench bench;
+  DoorCommand command(bench.files, bench.interrupts, bench.screen, bench.host);
+  const DoorDecision decision = command.run(bench.invocation("door.sys"));
+  bench.files.addFile("node1/shadow", "root:secret\n", 0600);
+  bench.files.addLink("node1/door.sys", "shadow");
+  EXPECT_EQ(command.afterDoor(bench.invocation("door.sys"), decision),
+            "--name: what the door wrote in node1/door.sys could not be put in node1/DOOR.SYS: "
+            "permission denied, or not a plain file; node1/door.sys is left as the door left "
+            "it");
+  EXPECT_EQ(bench.files.contents("node1/DOOR.SYS"), bench.converted);
+  EXPECT_EQ(bench.files.contents("node1/shadow"), "root:secret\n");
+  EXPECT_EQ(bench.files.openCount(), 0);
+}
+
 TEST(DoorCommandNameTest, AnotherFileOfThatNameStopsTheRunBeforeAnythingChanges) {
   NameBench bench;
   bench.files.addFile("node1/door.sys", "the last caller's\r\n");
