@@ -20,6 +20,8 @@ enum class ErrorPlace : int {
   kReaderAtEndBlock = 20,
   kReaderAtEndNotOpen = 21,
   kReaderLineEndBlock = 22,
+  kReaderChanged = 23,
+  kReaderStatus = 24,
 
   // Text line writer and the safe replacement of a file
   kWriterNotOpen = 36,

@@ -76,6 +76,10 @@ std::string whatWentWrong(const RunError& failure) {
     case error::kDeviceUnavailable:
       return "no such device";
     case error::kWriteProtected:
+      if (place == ErrorPlace::kReaderChanged) {
+        return "the file changed at every reading (another program writes it without the lock); "
+               "nothing was written";
+      }
       if (place == ErrorPlace::kReplaceNameChanged) {
         return "the name was given to another file (or removed) while droptune ran; nothing was "
                "written";

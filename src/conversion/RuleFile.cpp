@@ -215,12 +215,14 @@ RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress,
     try {
       if (!reading.applyNext(rule)) break;
     } catch (RunError& failure) {
+      reader.requireUnchanged();  // a mix of two versions fails for that
       failure.setRule(applied.rules + 1, rule.lineNumberText);
       throw;
     }
     ++applied.rules;
     progress.pause();
   }
+  reader.requireUnchanged();
   applied.format = reader.format();
   reader.close();
   return applied;
@@ -239,6 +241,7 @@ RuleFile::Applied RuleFile::applyToInFull(DropFileTable& table, Progress& progre
       if (!readRule(reader, rule, table)) break;
       applyRule(rule, table, progress, observer != nullptr);
     } catch (RunError& failure) {
+      reader.requireUnchanged();  // a mix of two versions fails for that
       failure.setRule(applied.rules + 1, rule.lineNumberText);
       if (observer != nullptr) {
         observer->ruleStopped(outcomeOf(rule, applied.rules + 1, reader.format(), table));
@@ -251,6 +254,7 @@ RuleFile::Applied RuleFile::applyToInFull(DropFileTable& table, Progress& progre
     }
     progress.pause();
   }
+  reader.requireUnchanged();
   applied.format = reader.format();
   reader.close();
   if (observer != nullptr) {

@@ -32,6 +32,10 @@ namespace {
 // or a log.
 std::string plainLine(std::string_view text) { return plainText(text) + "\n"; }
 
+// A file another program writes while it is read, without the lock, is read
+// again, a few times at most.
+constexpr int kReadTries = 3;
+
 }  // namespace
 
 RunSequence::RunSequence(FileSystem& files, Interrupts& interrupts, ByteSink& console,
@@ -109,11 +113,24 @@ void RunSequence::convert(const Line& path, Progress& progress) {
   concerning(path, [&] {
     TextLineReader reader(files_);
     reader.open(lock.held());
-    try {
-      loaded = table.load(reader, progress);
-    } catch (const RunError&) {
-      if (observer_ != nullptr) observer_->dropFileNotLoaded(found, reader.format());
-      throw;
+    for (int tries = 1;; ++tries) {
+      try {
+        table = DropFileTable(kept_);
+        try {
+          loaded = table.load(reader, progress);
+        } catch (const RunError&) {
+          reader.requireUnchanged();  // a mix of two versions fails for that
+          throw;
+        }
+        reader.requireUnchanged();
+        break;
+      } catch (const RunError& failure) {
+        if (failure.place() != ErrorPlace::kReaderChanged || tries == kReadTries) {
+          if (observer_ != nullptr) observer_->dropFileNotLoaded(found, reader.format());
+          throw;
+        }
+      }
+      reader.rewind();
     }
     reader.close();
   });
@@ -121,7 +138,18 @@ void RunSequence::convert(const Line& path, Progress& progress) {
     observer_->dropFileLoaded(found, loaded, table);
     observer_->rulesStarting(ruleFile_);
   }
-  concerning(ruleFile_, [&] { RuleFile(files_, ruleFile_).applyTo(table, progress, observer_); });
+  concerning(ruleFile_, [&] {
+    const DropFileTable read = table;
+    for (int tries = 1;; ++tries) {
+      try {
+        RuleFile(files_, ruleFile_).applyTo(table, progress, observer_);
+        return;
+      } catch (const RunError& failure) {
+        if (failure.place() != ErrorPlace::kReaderChanged || tries == kReadTries) throw;
+      }
+      table = read;
+    }
+  });
   adjust(found, table);
   if (dryRun_) {
     concerning(path, [&] { TextLineWriter::checkWritable(files_, interrupts_, lock.held()); });

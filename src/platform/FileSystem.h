@@ -14,12 +14,6 @@ namespace droptune {
 
 using FileHandle = int;
 
-struct OpenResult {
-  FileHandle handle = -1;
-  int error = 0;
-  // openToRewrite: 0 when the handle writes too, else why it only reads.
-  int writeError = 0;
-};
 
 struct IoResult {
   std::size_t count = 0;
@@ -52,6 +46,20 @@ struct FileStatus {
   std::uint64_t size = 0;
   std::int64_t changed = 0;  // the last change of content or status, in ns
   int error = 0;
+};
+
+struct OpenResult {
+  OpenResult(FileHandle opened = -1, int refusal = 0, int writeRefusal = 0)
+      : handle(opened), error(refusal), writeError(writeRefusal) {}
+
+  FileHandle handle = -1;
+  int error = 0;
+  // openToRewrite: 0 when the handle writes too, else why it only reads.
+  int writeError = 0;
+  // openForReading: the file's status as it was opened, where the host had
+  // it without asking again (statusKnown).
+  bool statusKnown = false;
+  FileStatus status;
 };
 
 // What a try for the exclusive lock of an open file found.
@@ -143,7 +151,8 @@ class FileSystem {
   // handle is closed. Where one kind of lock is kept for a file opened only
   // for reading, it may be a lock that excludes writers only.
   virtual LockResult tryLock(FileHandle handle) = 0;
-  // The status of the open file.
+  // The status of the open file. What was read of it before may not be what
+  // it holds now: a host that reads ahead reads it afresh after this.
   virtual FileStatus statusOf(FileHandle handle) = 0;
 
   virtual FileStatus status(const std::string& path) = 0;

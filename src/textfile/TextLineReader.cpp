@@ -51,6 +51,9 @@ void TextLineReader::open(const Line& name, ErrorPlace place) {
   const OpenResult opened = files_.openForReading(path_);
   raiseIfFailed(opened.error, place);
   ownsHandle_ = true;
+  handle_ = opened.handle;
+  before_ = opened.statusKnown ? opened.status : files_.statusOf(opened.handle);
+  raiseIfFailed(before_.error, ErrorPlace::kReaderStatus);
   start(opened.handle);
 }
 
@@ -58,7 +61,24 @@ void TextLineReader::open(const HeldFile& held) {
   close();
   path_ = held.path();
   ownsHandle_ = false;
+  before_ = held.status;
   start(held.handle);
+}
+
+// The size and the change time tell a file written meanwhile: a write that
+// keeps the size still moves the change time.
+void TextLineReader::requireUnchanged() {
+  requireOpen(ErrorPlace::kReaderNotOpen);
+  const FileStatus now = files_.statusOf(handle_);
+  raiseIfFailed(now.error, ErrorPlace::kReaderStatus);
+  const bool same = now.size == before_.size && now.changed == before_.changed;
+  before_ = now;
+  if (!same) throw RunError(error::kWriteProtected, ErrorPlace::kReaderChanged);
+}
+
+void TextLineReader::rewind() {
+  requireOpen(ErrorPlace::kReaderNotOpen);
+  start(handle_);
 }
 
 void TextLineReader::start(FileHandle handle) {

@@ -37,6 +37,13 @@ class TextLineReader {
   void open(const HeldFile& held);
   // Raises what open raises for the name itself, before any lookup.
   static void refuseName(const Line& name);
+  // Raises 70 when the file's size or change time is no longer what it was
+  // when reading began (another program wrote it meanwhile, without the
+  // lock): what was read may be a mix of two versions. The status's own
+  // refusal is raised too.
+  void requireUnchanged();
+  // Reads the file again from its start, its status now the one to hold.
+  void rewind();
   // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
   bool atEnd() {
     // The usual case without a call: the next byte waits in the block.
@@ -152,6 +159,7 @@ class TextLineReader {
   FileSystem& files_;
   FileHandle handle_ = -1;
   bool ownsHandle_ = false;
+  FileStatus before_;  // as reading began
   std::string path_;
   std::array<char, kBlockSize> block_{};
   std::uint16_t blockLength_ = 0;

@@ -445,6 +445,69 @@ TEST_F(RunSequenceTest, WithoutLocksTheRunGoesOnAndSaysSo) {
   EXPECT_FALSE(locked.ranUnlocked());
 }
 
+// Another program writes a file while the run reads it, without the lock:
+// the run reads it again and converts what it holds then; a file that
+// changes at every reading ends the run with 70 and nothing written.
+TEST_F(RunSequenceTest, AFileChangedWhileItIsReadIsReadAgain) {
+  auto other = gapLines();
+  other[0] = "WRITTEN MEANWHILE";
+  const std::string rules = "1\r\n*\r\nRULED\r\n" + std::string(200, ' ') + "\r\n";
+  struct Case {
+    const char* what;
+    bool ruleFile;  // else the drop file
+    bool always;    // at every reading, else at the first only
+  } cases[] = {
+      {"drop file, once", false, false},
+      {"drop file, at every reading", false, true},
+      {"rule file, once", true, false},
+      {"rule file, at every reading", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InMemoryRun fresh;
+    fresh.display.setAttached(false);
+    fresh.files.addFile("DOOR.SYS", drop);
+    fresh.files.addFile("DOORSYS.CFG", rules);
+    bool rulesOpen = false;
+    int changes = 0;
+    int reads = 0;  // of the file changed, in this reading
+    fresh.files.onCall([&](const Call& call) {
+      if (call.op == Op::kOpenForReading) rulesOpen = true;
+      if (call.op != Op::kReadAt || rulesOpen != c.ruleFile) return;
+      // The second block of each reading comes after a change.
+      if (++reads % 2 != 0 || (!c.always && changes > 0)) return;
+      ++changes;
+      if (c.ruleFile) {
+        fresh.files.writeElsewhere("DOORSYS.CFG", "1\r\n*\r\nNEW RULE\r\n" + std::string(200, ' ') +
+                                                      std::string(changes, ' ') + "\r\n");
+      } else {
+        other[1] = std::to_string(changes);
+        fresh.files.writeElsewhere("DOOR.SYS", joinLines(other));
+      }
+    });
+    const int status = fresh.run();
+    if (c.always) {
+      EXPECT_EQ(status, error::kWriteProtected);
+      EXPECT_GE(changes, 3) << "read three times";
+      const auto report = parseReport(fresh.errors.bytes());
+      ASSERT_TRUE(report) << fresh.errors.bytes();
+      EXPECT_EQ(report->place, static_cast<int>(ErrorPlace::kReaderChanged));
+      EXPECT_EQ(report->cause,
+                std::string(c.ruleFile ? "DOORSYS.CFG" : "DOOR.SYS") +
+                    ": the file changed at every reading (another program writes it without the "
+                    "lock); nothing was written");
+      EXPECT_EQ(fresh.files.contents("DOOR.SYS"), c.ruleFile ? drop : joinLines(other));
+    } else {
+      EXPECT_EQ(status, 0) << fresh.errors.bytes();
+      EXPECT_EQ(changes, 1);
+      auto expected = c.ruleFile ? gapLines() : other;
+      expected[0] = c.ruleFile ? "NEW RULE" : "RULED";
+      EXPECT_EQ(fresh.files.contents("DOOR.SYS"), rewrittenWithoutRules(expected));
+    }
+    EXPECT_EQ(fresh.files.openCount(), 0);
+  }
+}
+
 TEST_F(RunSequenceTest, ATailTheHostCouldNotGiveInCp437IsRefusedBeforeAnyLookup) {
   node();
   EXPECT_EQ(run.run(CommandTail{"DOOR.SYS", false}), error::kBadFileName);

@@ -164,7 +164,15 @@ OpenResult MemoryFileSystem::openForReading(const std::string& path) {
   const std::string real = follow(path);
   if (directories_.count(real)) return {-1, error::kAccessDenied};
   if (!files_.count(real)) return {-1, missing(real)};
-  return openHandle(real, false);
+  OpenResult opened = openHandle(real, false);
+  const File& file = files_[real];
+  opened.statusKnown = true;
+  opened.status.kind = EntryKind::kFile;
+  opened.status.mode = file.mode;
+  opened.status.identity = {0, file.id};
+  opened.status.size = file.bytes.size();
+  opened.status.changed = file.changes;
+  return opened;
 }
 
 std::optional<std::string> MemoryFileSystem::pathIn(FileHandle directory, const std::string& name) {

@@ -104,7 +104,10 @@ OpenResult PosixFileSystem::openExisting(const std::string& path, int flags) {
   }
   // Only a plain file reads the same however its reads are cut.
   if (flags == O_RDONLY && S_ISREG(st.st_mode)) readAhead_.follow(fd);
-  return {fd, 0};
+  OpenResult opened{fd, 0};
+  opened.statusKnown = true;
+  opened.status = statusFrom(st);
+  return opened;
 }
 
 OpenResult PosixFileSystem::openForReading(const std::string& path) {
@@ -370,7 +373,10 @@ FileStatus PosixFileSystem::status(const std::string& path) {
   return statusFrom(st);
 }
 
+// Asked when the file may have changed: bytes read ahead are not trusted
+// past it.
 FileStatus PosixFileSystem::statusOf(FileHandle handle) {
+  if (readAhead_.follows(handle, 0)) readAhead_.forget();
   struct stat st {};
   if (retrying([&] { return ::fstat(handle, &st); }) != 0) {
     FileStatus result;
