@@ -25,8 +25,9 @@ int main() {
   // An older version could leave the old drop file under a side name; it is
   // the sysop's to look at, so it is named, not removed.
   for (const std::string& name : files.sideFilesSeen()) {
-    errors.write("droptune: " + name +
-                 " was left by an older version and may hold an earlier drop file; it is kept\n");
+    errors.write(files.reportText("droptune: " + name +
+                                  " was left by an older version and may hold an earlier drop "
+                                  "file; it is kept\n"));
   }
   return status;
 }

@@ -209,7 +209,7 @@ int RunSequence::reportMissing(const std::vector<Line>& pieces, ProgressRow& pro
   if (!screen_.attached()) {
     std::string text;
     for (const Line& piece : pieces) text += piece;
-    errors_.write(plainLine(text));
+    errors_.write(plainLine(files_.reportText(text)));
   }
   return error::kFileNotFound;
 }
@@ -228,7 +228,7 @@ int RunSequence::reportRunError(const RunError& failure) {
   std::string cause = "droptune: " + failureCause(failure);
   // Nothing kept another program out meanwhile: the sysop should know.
   if (unlocked_) cause += " (the drop file was not locked: its file system keeps no locks)";
-  errors_.write(plainLine(cause));
+  errors_.write(plainLine(files_.reportText(cause)));
   return failure.number();
 }
 

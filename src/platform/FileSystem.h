@@ -181,6 +181,10 @@ class FileSystem {
   // process's; `createExclusive` still decides.
   virtual std::string uniqueSuffix() = 0;
 
+  // `text`, whose names are spelt as this host's names are (CP437 on
+  // Windows), as UTF-8 for a report line; unchanged where names are bytes.
+  virtual std::string reportText(std::string_view text) const { return std::string(text); }
+
   // Whether `c` ends the directory part of a path on this host.
   virtual bool endsDirectory(char c) const { return c == '/'; }
 

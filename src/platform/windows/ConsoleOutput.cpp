@@ -7,8 +7,22 @@
 #include "platform/windows/WideText.h"
 
 namespace droptune::windows {
+namespace {
 
-ConsoleOutput::ConsoleOutput(unsigned long which) : handle_(::GetStdHandle(which)) {
+std::wstring fromUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                        size);
+  return wide;
+}
+
+}  // namespace
+
+ConsoleOutput::ConsoleOutput(unsigned long which)
+    : handle_(::GetStdHandle(which)), utf8_(which == STD_ERROR_HANDLE) {
   DWORD mode = 0;
   if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle_, &mode)) {
     return;
@@ -61,7 +75,7 @@ void ConsoleOutput::write(std::string_view bytes) {
     return;
   }
   if (console_) {
-    const std::wstring wide = WideText::fromCp437(bytes);
+    const std::wstring wide = utf8_ ? fromUtf8(bytes) : WideText::fromCp437(bytes);
     std::wstring_view rest(wide);
     while (!rest.empty()) {
       DWORD written = 0;

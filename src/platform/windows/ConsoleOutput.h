@@ -10,6 +10,8 @@
 // output drawn as cells instead (VirtualTerminalCells), so it shows the
 // banner's picture rather than its sequences.
 // Report lines end in LF alone, as on every host; consoles and editors take it.
+// Standard error carries UTF-8 (names made so by WindowsFileSystem's
+// reportText), which a console shows as its characters and a log keeps.
 #include <memory>
 #include <string_view>
 
@@ -34,6 +36,7 @@ class ConsoleOutput : public ByteSink, private VirtualTerminalCells::Target {
   void moveCursor(int row, int column) override;
 
   void* handle_;
+  bool utf8_;
   std::unique_ptr<VirtualTerminalCells> cells_;  // when the console refuses sequences
   short windowTop_ = 0;
   short windowLeft_ = 0;

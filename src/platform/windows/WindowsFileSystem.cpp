@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/Cp437.h"
 #include "base/ErrorNumber.h"
 #include "platform/windows/LastErrorMapping.h"
 #include "platform/windows/LongPath.h"
@@ -626,6 +627,20 @@ std::string WindowsFileSystem::uniqueSuffix() {
   ::QueryPerformanceCounter(&now);
   return std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter_) + "-" +
          std::to_string(static_cast<unsigned long long>(now.QuadPart) & 0xFFFFFFFFu);
+}
+
+std::string WindowsFileSystem::reportText(std::string_view text) const {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += cp437ToUtf8(byte);
+    }
+  }
+  return utf8;
 }
 
 bool WindowsFileSystem::endsDirectory(char c) const { return c == '\\' || c == '/' || c == ':'; }

@@ -82,6 +82,8 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
   int removeIn(FileHandle directory, const std::string& name) override;
   std::string uniqueSuffix() override;
   bool endsDirectory(char c) const override;
+  // CP437 names as UTF-8, which standard error carries on Windows.
+  std::string reportText(std::string_view text) const override;
   Search searchPlainFile(const std::string& pattern) override;
 
   // Files an older version put aside beside a drop file it replaced and may

@@ -98,6 +98,8 @@ TEST_F(WindowsRunTest, CommandTailsAsTheCallerWroteThem) {
       {L" DOOR.SY?", 64, "Error 64 at pgm-ctr: ", ""},
       // No CP437 form: refused before the check.
       {L" D\u03BBOR.SYS", 64, "Error 64 at pgm-ctr: 91", ""},
+      // A CP437 letter is shown as itself, in UTF-8.
+      {L" Z\u00DCRICH\\DOOR.SYS", 53, "Can't find DOOR.SYS in Z\xC3\x9CRICH\\DOOR.SYS...", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tail.begin(), c.tail.end()));
@@ -106,6 +108,10 @@ TEST_F(WindowsRunTest, CommandTailsAsTheCallerWroteThem) {
     const ChildResult result = run(c.tail);
     EXPECT_EQ(result.exitStatus, c.status) << result.err;
     EXPECT_EQ(result.err.rfind(c.report, 0), 0u) << result.err;
+    if (c.status == 64 && c.report.ends_with(": 91")) {
+      EXPECT_NE(result.err.find("a character outside code page 437"), std::string::npos)
+          << result.err;
+    }
     for (const std::string name : {"DOOR.SYS", "NODE 1/DOOR.SYS"}) {
       EXPECT_EQ(node.read(name), name == c.rewritten ? rewrittenWithoutRules(gapLines()) : drop)
           << name;
