@@ -71,8 +71,9 @@ enum class ErrorPlace : int {
   kReplaceNameChanged = 105,
 
   // The lock of the drop file
-  kLockWait = 110,
+  kLockWait = 110,  // held elsewhere for the whole wait
   kLockStatus = 111,
+  kLockTry = 112,
 
   // The name a door opens the drop file by
   kDoorName = 120,

@@ -25,11 +25,15 @@ class RunError : public std::exception {
   // line-number text as read.
   int rule() const { return rule_; }
   const Line& ruleLineNumber() const { return ruleLineNumber_; }
+  // What the host could tell about the failure besides its number, in
+  // words (who holds a lock); empty when nothing.
+  const Line& detail() const { return detail_; }
 
   // The innermost step that names a file wins.
   void setFile(const Line& file) {
     if (file_.empty()) file_ = file;
   }
+  void setDetail(Line detail) { detail_ = std::move(detail); }
   void setRule(int rule, Line lineNumberText) {
     rule_ = rule;
     ruleLineNumber_ = std::move(lineNumberText);
@@ -41,6 +45,7 @@ class RunError : public std::exception {
   Line file_;
   int rule_ = 0;
   Line ruleLineNumber_;
+  Line detail_;
 };
 
 // Runs `step`; a failure on its way out names `file`, unless a step inside

@@ -1,6 +1,7 @@
 #include "conversion/FailureCause.h"
 
 #include "base/ErrorNumber.h"
+#include "textfile/FileLock.h"
 
 namespace droptune {
 namespace {
@@ -27,6 +28,15 @@ std::string accessDenied(ErrorPlace place) {
   if (place == ErrorPlace::kReplaceReadOnly) return "the file is read-only";
   if (isReadingPlace(place)) return "permission denied, or not a plain file";
   return "permission denied: the file or its directory cannot be written";
+}
+
+// A lock is no write protection: the sysop needs to know it is one, and
+// whose, to find the program that keeps the file.
+std::string lockedElsewhere(const RunError& failure) {
+  std::string text = "locked by another program for more than " +
+                     std::to_string(FileLock::kWaitSeconds) + " seconds";
+  if (!failure.detail().empty()) text += " (held by " + failure.detail() + ")";
+  return text;
 }
 
 std::string whatWentWrong(const RunError& failure) {
@@ -76,6 +86,7 @@ std::string whatWentWrong(const RunError& failure) {
     case error::kDeviceUnavailable:
       return "no such device";
     case error::kWriteProtected:
+      if (place == ErrorPlace::kLockWait) return lockedElsewhere(failure);
       if (place == ErrorPlace::kReaderChanged) {
         return "the file changed at every reading (another program writes it without the lock); "
                "nothing was written";

@@ -151,6 +151,12 @@ class FileSystem {
   // handle is closed. Where one kind of lock is kept for a file opened only
   // for reading, it may be a lock that excludes writers only.
   virtual LockResult tryLock(FileHandle handle) = 0;
+  // Who holds the lock of the open file, in words ("process 1234 (sbbs)"),
+  // where the host can tell; "" where it cannot.
+  virtual std::string lockHolder(FileHandle handle) {
+    static_cast<void>(handle);
+    return {};
+  }
   // The status of the open file. What was read of it before may not be what
   // it holds now: a host that reads ahead reads it afresh after this.
   virtual FileStatus statusOf(FileHandle handle) = 0;

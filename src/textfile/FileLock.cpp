@@ -46,7 +46,11 @@ void FileLock::acquire(const std::string& path, ErrorPlace place) {
   if (held_.name.empty()) throw RunError(error::kAccessDenied, place);
   for (;;) {
     openFile(place);
-    if (!waitForLock()) throw RunError(error::kWriteProtected, ErrorPlace::kLockWait);
+    if (!waitForLock()) {
+      RunError failure(error::kWriteProtected, ErrorPlace::kLockWait);
+      failure.setDetail(files_.lockHolder(held_.handle));
+      throw failure;
+    }
     const FileStatus locked = files_.statusOf(held_.handle);
     raiseIfFailed(locked.error, ErrorPlace::kLockStatus);
     // A directory, device or pipe is no drop file, as on DOS.
@@ -79,7 +83,7 @@ bool FileLock::waitForLock() {
   int pause = 1;
   for (;;) {
     const LockResult tried = files_.tryLock(held_.handle);
-    raiseIfFailed(tried.error, ErrorPlace::kLockWait);
+    raiseIfFailed(tried.error, ErrorPlace::kLockTry);
     if (tried.state != LockState::kBusy) {
       locked_ = tried.state == LockState::kHeld;
       return true;

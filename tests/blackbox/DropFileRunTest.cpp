@@ -1,6 +1,8 @@
 // The built binary run on real files in a temporary node directory, with no
 // terminal: exit statuses, the plain report lines and the bytes on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +164,28 @@ TEST_F(DropFileRunTest, HelpAndVersionAnswerOnStandardOutputAndDrawNothing) {
   const ChildResult path = run({"--help", "me"});
   EXPECT_EQ(path.exitStatus, 53);
   EXPECT_EQ(path.err, "Can't find DOOR.SYS in --help me... Terminating..\n");
+}
+
+// Another program's lock is named as a lock, with who holds it where Linux
+// tells (this test's own process here).
+TEST_F(DropFileRunTest, ALockHeldElsewhereIsNamedWithItsHolder) {
+  const std::string drop = joinLines(gapLines());
+  node.write("DOOR.SYS", drop);
+  node.write("DOORSYS.CFG", "");
+  const int held = ::open(node.file("DOOR.SYS").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const ChildResult result = run();
+  ::close(held);
+  EXPECT_EQ(result.exitStatus, 70);
+  const std::string cause = "droptune: DOOR.SYS: locked by another program for more than 5 seconds";
+  EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
+  if (::access("/proc/locks", R_OK) == 0) {
+    EXPECT_NE(result.err.find(cause + " (held by process " + std::to_string(::getpid()) + " ("),
+              std::string::npos)
+        << result.err;
+  }
+  EXPECT_EQ(node.read("DOOR.SYS"), drop);
 }
 
 TEST_F(DropFileRunTest, ReadOnlyDropFileIsReadThenRefusedWith75) {

@@ -25,12 +25,26 @@ TEST(FailureCauseTest, TheInnermostFileCountsAndTheScreenNamesNone) {
   rule.setRule(2, "\t 53 x");
   rule.setFile("DOORSYS.CFG");
   rule.setFile("DOOR.SYS");
-  EXPECT_EQ(failureCause(rule),
-            "DOORSYS.CFG: rule 2: line number 53 x is not a line of the drop file (0 to 52 are allowed)");
+  EXPECT_EQ(
+      failureCause(rule),
+      "DOORSYS.CFG: rule 2: line number 53 x is not a line of the drop file (0 to 52 are allowed)");
 
   RunError screen(error::kBadArgument, ErrorPlace::kScreenMoveTo);
   screen.setFile("DOOR.SYS");
   EXPECT_EQ(failureCause(screen), "the terminal is smaller than 36 columns by 19 rows");
+}
+
+// A lock is named as one, with its holder where the host could tell.
+TEST(FailureCauseTest, ALockHeldElsewhereIsNamedAsOne) {
+  RunError held(error::kWriteProtected, ErrorPlace::kLockWait);
+  held.setFile("DOOR.SYS");
+  EXPECT_EQ(failureCause(held), "DOOR.SYS: locked by another program for more than 5 seconds");
+  held.setDetail("process 1234 (sbbs)");
+  EXPECT_EQ(failureCause(held),
+            "DOOR.SYS: locked by another program for more than 5 seconds (held by process 1234 "
+            "(sbbs))");
+  const RunError readOnly(error::kWriteProtected, ErrorPlace::kReaderOpen);
+  EXPECT_EQ(failureCause(readOnly).find("locked by another program"), std::string::npos);
 }
 
 // A typed path the host cannot give in code page 437 is no wildcard.

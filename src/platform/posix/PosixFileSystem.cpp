@@ -18,6 +18,7 @@
 
 #include "base/ErrorNumber.h"
 #include "platform/posix/ErrnoMapping.h"
+#include "platform/posix/LockHolder.h"
 #include "platform/posix/Retrying.h"
 
 namespace droptune::posix {
@@ -362,6 +363,8 @@ LockResult PosixFileSystem::tryLock(FileHandle handle) {
   if (noLockHere(errno)) return {flocked ? LockState::kHeld : LockState::kUnavailable, 0};
   return {LockState::kHeld, lastError()};
 }
+
+std::string PosixFileSystem::lockHolder(FileHandle handle) { return lockHolderOf(handle); }
 
 FileStatus PosixFileSystem::status(const std::string& path) {
   struct stat st {};
