@@ -103,6 +103,8 @@ int DryRunFileSystem::removeIn(FileHandle, const std::string&) { return kWritesN
 
 int DryRunFileSystem::makeLink(const std::string&, const std::string&) { return kWritesNothing; }
 
+int DryRunFileSystem::removeLeftovers(FileHandle) { return 0; }
+
 std::string DryRunFileSystem::uniqueSuffix() { return host_.uniqueSuffix(); }
 
 bool DryRunFileSystem::endsDirectory(char c) const { return host_.endsDirectory(c); }

@@ -48,6 +48,7 @@ class DryRunFileSystem : public FileSystem {
   int remove(const std::string& path) override;
   int removeIn(FileHandle directory, const std::string& name) override;
   int makeLink(const std::string& existing, const std::string& name) override;
+  int removeLeftovers(FileHandle directory) override;
   std::string uniqueSuffix() override;
   bool endsDirectory(char c) const override;
   Search searchPlainFile(const std::string& pattern) override;

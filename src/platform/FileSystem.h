@@ -14,7 +14,6 @@ namespace droptune {
 
 using FileHandle = int;
 
-
 struct IoResult {
   std::size_t count = 0;
   int error = 0;
@@ -183,6 +182,11 @@ class FileSystem {
     return 75;
   }
 
+  // Removes from `directory` the temporary files (".droptune-" and a
+  // uniqueSuffix) that a process which no longer runs left there, killed
+  // between naming one and renaming it. Only files it can tell were left so
+  // go; 0, or the first refusal, which changes nothing for the run.
+  virtual int removeLeftovers(FileHandle directory) = 0;
   // A name for a sibling temporary file unlikely to collide with another
   // process's; `createExclusive` still decides.
   virtual std::string uniqueSuffix() = 0;

@@ -61,6 +61,10 @@ void FileLock::acquire(const std::string& path, ErrorPlace place) {
     }
     if (named.error == 0 && named.identity == locked.identity) {
       held_.status = locked;
+      // Holding the lock, no run on this file is between naming its new file
+      // and the rename: what a killed one left there can go. A refusal
+      // changes nothing for this run.
+      if (locked_) files_.removeLeftovers(held_.directoryHandle);
       return;
     }
     // Replaced (or removed) while this run waited: what the name stands for

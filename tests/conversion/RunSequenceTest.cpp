@@ -508,6 +508,24 @@ TEST_F(RunSequenceTest, AFileChangedWhileItIsReadIsReadAgain) {
   }
 }
 
+// A run killed between naming its new file and the rename left it beside
+// the drop file: the next run, holding the lock, removes it when its process
+// has ended, and keeps one whose process still runs (a run on another drop
+// file in the same directory) and every other file.
+TEST_F(RunSequenceTest, ATemporaryFileLeftByAnEndedRunIsRemoved) {
+  run.files.addDirectory("node");
+  run.files.addFile("node/DOOR.SYS", drop);
+  run.files.addFile("DOORSYS.CFG", "");
+  run.files.addLeftover("node/.droptune-t7", true);
+  run.files.addLeftover("node/.droptune-t8", false);
+  run.files.addLeftover("node/DOOR.BAK", true);
+  run.files.addLeftover(".droptune-t9", true);  // beside no drop file of this run
+  EXPECT_EQ(run.run("node/DOOR.SYS"), 0) << run.errors.bytes();
+  EXPECT_EQ(run.files.files(),
+            (std::vector<std::string>{".droptune-t9", "DOORSYS.CFG", "node/.droptune-t8",
+                                      "node/DOOR.BAK", "node/DOOR.SYS"}));
+}
+
 TEST_F(RunSequenceTest, ATailTheHostCouldNotGiveInCp437IsRefusedBeforeAnyLookup) {
   node();
   EXPECT_EQ(run.run(CommandTail{"DOOR.SYS", false}), error::kBadFileName);

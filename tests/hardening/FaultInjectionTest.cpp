@@ -61,6 +61,8 @@ std::vector<int> refusalsOf(Op op) {
 // the temporary file is rewritten in place.
 bool mayBeGotOver(Op op, int error) {
   if (op == Op::kStatus || op == Op::kListDirectory || op == Op::kClose) return true;
+  // What a killed run left stays where it cannot be removed.
+  if (op == Op::kRemoveLeftovers) return true;
   if (op == Op::kEntryStatus) return error == error::kFileNotFound;
   // An owner, access list or attribute that a new file cannot have:
   // rewritten in place instead.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -357,6 +358,26 @@ TEST(RealFaultTest, ALinkPutInPlaceOfTheDropFileAfterTheReadIsNotWrittenThrough)
                                               "node/LINK.SYS"})
                   : (std::vector<std::string>{"DOORSYS.CFG", "SECRET", "node", "node/DOOR.SYS"}));
   }
+}
+
+// A run killed between naming its new file and the rename left the name
+// behind: the next run removes it, and leaves one of a process that runs.
+TEST(RealFaultTest, ATemporaryFileAKilledRunLeftIsRemovedByTheNext) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  TempDirectory node;
+  node.write("DOOR.SYS", joinLines(gapLines()));
+  node.write("DOORSYS.CFG", "");
+  const std::string killed = ".droptune-" + std::to_string(child) + "-1-7";
+  const std::string running = ".droptune-" + std::to_string(::getpid()) + "-1-7";
+  node.write(killed, "half a run");
+  node.write(running, "another run's");
+  const ChildResult result = ChildProcess({node.path(), {}}).wait();
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(node.names(), (std::vector<std::string>{running, "DOOR.SYS", "DOORSYS.CFG"}));
 }
 
 TEST(RealFaultTest, SymbolicLinksInPlaceOfTheDropFile) {

@@ -26,12 +26,12 @@ std::string nameOf(const std::string& path) {
 
 std::string_view opName(Op op) {
   static constexpr std::string_view kNames[] = {
-      "openForReading",  "openDirectory", "openToRewrite", "entryStatus",    "createFile",
-      "createExclusive", "createUnnamed", "giveName",      "readAt",         "write",
-      "writeAt",         "setLength",     "reserve",       "flush",          "copyAttributes",
-      "copyAccess",      "close",         "tryLock",       "statusOf",       "status",
-      "readLink",        "listDirectory", "rename",        "flushDirectory", "remove",
-      "mayWrite",        "openToRead",
+      "openForReading",  "openDirectory", "openToRewrite",   "entryStatus",    "createFile",
+      "createExclusive", "createUnnamed", "giveName",        "readAt",         "write",
+      "writeAt",         "setLength",     "reserve",         "flush",          "copyAttributes",
+      "copyAccess",      "close",         "tryLock",         "statusOf",       "status",
+      "readLink",        "listDirectory", "rename",          "flushDirectory", "remove",
+      "mayWrite",        "openToRead",    "removeLeftovers",
   };
   return kNames[static_cast<int>(op)];
 }
@@ -592,6 +592,22 @@ int MemoryFileSystem::removeEntry(const std::string& real) {
   if (!files_.count(real)) return missing(real);
   if (!directoryWritable(real)) return error::kAccessDenied;
   files_.erase(real);
+  return 0;
+}
+
+int MemoryFileSystem::removeLeftovers(FileHandle directory) {
+  const auto path = pathIn(directory, "");
+  if (auto failed = begin(Op::kRemoveLeftovers, path.value_or(""))) return *failed;
+  if (!path) return error::kBadHandle;
+  const std::string dir = normal(*path);
+  for (auto left = endedOwners_.begin(); left != endedOwners_.end();) {
+    if (parentOf(*left) == dir && nameOf(*left).starts_with(".droptune-")) {
+      files_.erase(*left);
+      left = endedOwners_.erase(left);
+    } else {
+      ++left;
+    }
+  }
   return 0;
 }
 

@@ -48,6 +48,7 @@ enum class Op {
   kRemove,
   kMayWrite,
   kOpenToRead,
+  kRemoveLeftovers,
 };
 
 // The operation's name as the interface spells it ("readAt").
@@ -92,6 +93,12 @@ class MemoryFileSystem : public FileSystem {
   void replace(const std::string& path, const std::string& bytes);
   // Another process writes the file at `path` in place, without its lock.
   void writeElsewhere(const std::string& path, const std::string& bytes);
+  // A temporary file at `path` (".droptune-" and a suffix) left by a
+  // process that has ended, or by one that still runs.
+  void addLeftover(const std::string& path, bool ownerEnded) {
+    addFile(path, "part of a new drop file");
+    if (ownerEnded) endedOwners_.insert(normal(path));
+  }
   // A file system without unnamed files: createUnnamed is refused.
   void withoutUnnamedFiles() { unnamedFiles_ = false; }
 
@@ -158,6 +165,7 @@ class MemoryFileSystem : public FileSystem {
   int flushDirectory(FileHandle directory) override;
   int remove(const std::string& path) override;
   int removeIn(FileHandle directory, const std::string& name) override;
+  int removeLeftovers(FileHandle directory) override;
   std::string uniqueSuffix() override;
 
  private:
@@ -221,6 +229,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> lockedElsewhere_;
   std::map<std::string, std::string> replacedWhileWaiting_;
   bool locks_ = true;
+  std::set<std::string> endedOwners_;                // leftovers whose process has ended
   std::map<std::uint64_t, FileHandle> lockHolders_;  // file id to the handle holding its lock
   std::function<void(const Call&)> onCall_;
   std::int64_t clock_ = 0;  // counts changes, for change times

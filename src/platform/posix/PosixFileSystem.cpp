@@ -4,6 +4,7 @@
 #include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <random>
+#include <string_view>
 
 #include "base/ErrorNumber.h"
 #include "platform/posix/ErrnoMapping.h"
@@ -456,6 +459,38 @@ int PosixFileSystem::makeLink(const std::string& existing, const std::string& na
     return ::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
   });
   return made == 0 ? 0 : failure(name);
+}
+
+int PosixFileSystem::removeLeftovers(FileHandle directory) {
+  const int listed =
+      retrying([&] { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (listed < 0) return lastError();  // one that may only be searched keeps them
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) return closedAfter(listed).error;
+  int number = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr && errno == EINTR) continue;
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    constexpr std::string_view kPrefix = ".droptune-";
+    if (!name.starts_with(kPrefix)) continue;
+    // The pid is the suffix's first part; a pid in use now, whoever has it,
+    // keeps the file.
+    const std::string_view rest = name.substr(kPrefix.size());
+    pid_t owner = 0;
+    const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+    if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-' || owner <= 0) {
+      continue;
+    }
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    if (retrying([&] { return ::unlinkat(directory, entry->d_name, 0); }) != 0 && number == 0) {
+      number = lastError();
+    }
+  }
+  ::closedir(dir);  // only read: a failing close loses nothing
+  return number;
 }
 
 std::string PosixFileSystem::uniqueSuffix() {

@@ -43,6 +43,8 @@ class PosixFileSystem : public FileSystem {
   int remove(const std::string& path) override;
   int removeIn(FileHandle directory, const std::string& name) override;
   int makeLink(const std::string& existing, const std::string& name) override;
+  // By the process number the suffix starts with: one that no process has.
+  int removeLeftovers(FileHandle directory) override;
   std::string uniqueSuffix() override;
 
  private:

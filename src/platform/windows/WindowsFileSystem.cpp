@@ -622,6 +622,8 @@ int WindowsFileSystem::removeIn(FileHandle directory, const std::string& name) {
   return remove(pathIn(directory, name));
 }
 
+int WindowsFileSystem::removeLeftovers(FileHandle) { return 0; }
+
 std::string WindowsFileSystem::uniqueSuffix() {
   LARGE_INTEGER now{};
   ::QueryPerformanceCounter(&now);

@@ -80,6 +80,8 @@ class WindowsFileSystem : public FileSystem, protected ReplacingMove::Steps {
   int flushDirectory(FileHandle directory) override;
   int remove(const std::string& path) override;
   int removeIn(FileHandle directory, const std::string& name) override;
+  // Nothing: a left file is the sysop's to look at (sideFilesSeen).
+  int removeLeftovers(FileHandle directory) override;
   std::string uniqueSuffix() override;
   bool endsDirectory(char c) const override;
   // CP437 names as UTF-8, which standard error carries on Windows.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,6 +295,26 @@ TEST_F(PosixFileSystemTest, TheLockExcludesAndIsExcludedByBothKinds) {
     ::close(later);
     files.close(run.handle);
   }
+}
+
+// A process that has ended cannot be finishing its rename: its temporary
+// file goes. One of a process that runs, and every other name, stays.
+TEST_F(PosixFileSystemTest, RemovesTheTemporaryFilesOfEndedProcessesOnly) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);  // gone, its number free
+  const std::string ended = ".droptune-" + std::to_string(child) + "-1-42";
+  const std::string running = ".droptune-" + std::to_string(::getpid()) + "-1-42";
+  for (const std::string& name : {ended, running, std::string(".droptune-x-1"),
+                                  std::string(".droptune-"), std::string("DOOR.SYS")}) {
+    dir.write(name, "x");
+  }
+  EXPECT_EQ(files.removeLeftovers(folder), 0);
+  EXPECT_FALSE(dir.exists(ended));
+  EXPECT_TRUE(dir.exists(running));
+  EXPECT_EQ(dir.names().size(), 4u);
 }
 
 TEST_F(PosixFileSystemTest, CopiesPermissionBits) {
