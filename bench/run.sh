@@ -3,14 +3,16 @@
 # measured in the same run (absolute times are noisy on shared machines):
 #   1. the Google Benchmark programs of bench/ (the parts of a run);
 #   2. a typical node as a whole process (52-line drop file, 20 rules, no
-#      terminal) beside the least a durable safe rewrite costs (the small C
-#      program bench/MinimalRewrite.c), `cat DOOR.SYS`, the `sed -i` a sysop
-#      would write, and droptune as built from a baseline revision;
-#   3. the same node on a terminal and without one;
-#   4. rule files of a thousand to ten million rules: time per rule and peak
-#      memory, the baseline beside it at a million;
+#      terminal) beside the floor of its guarantees (bench/FloorRewrite.c,
+#      static C, the fewest system calls), `cat DOOR.SYS`, the `sed -i` a
+#      sysop would write, and droptune as built from a baseline revision;
+#      the system calls and instructions of that run;
+#   3. rule files of a thousand to ten million rules: time and instructions
+#      per rule, peak memory, ten million beside `cat` of the rule file;
+#   4. a hundred thousand rules in a tmux pane and without a terminal;
 #   5. a drop file of 52 lines of 32,750 bytes beside `sed -i`.
-# Ends with the targets and whether this run met them. Never run by the tests.
+# Ends with the targets of the performance issue and whether this run met
+# them, the baseline's figures beside. Never run by the tests.
 # Usage: bash bench/run.sh   (build directory $BUILD_DIR, default build/bench;
 #        $ROUNDS and $RUNS set the rounds of the whole-process comparisons and
 #        their runs; $BASELINE the revision to compare with, "" for none;
@@ -21,7 +23,7 @@ root=$PWD
 build=${BUILD_DIR:-build/bench}
 runs=${RUNS:-100}      # runs of each command in a round
 rounds=${ROUNDS:-5}
-baseline_rev=${BASELINE-48b9e28}
+baseline_rev=${BASELINE-eea045c}
 jobs=${JOBS:-$(nproc)}
 
 install_missing() {
@@ -40,7 +42,7 @@ install_missing() {
 }
 
 bash scripts/install-deps.sh build
-install_missing libbenchmark-dev hyperfine time gcc util-linux bsdutils valgrind
+install_missing libbenchmark-dev hyperfine time gcc libc6-dev util-linux valgrind strace tmux
 
 echo "== build ($build, RelWithDebInfo as the test command builds it) =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROPTUNE_TESTS=OFF \
@@ -51,8 +53,9 @@ programs=(TextLineReaderBench NumericValueBench RuleFileBench TextScreenBench)
 for program in "${programs[@]}"; do
   [ -x "$build/bench/$program" ] || { echo "missing $build/bench/$program" >&2; exit 1; }
 done
-minimal=$root/$build/minimal-rewrite
-cc -O2 -Wall -o "$minimal" bench/MinimalRewrite.c
+floor=$root/$build/floor-rewrite
+cc -O2 -Wall -static -o "$floor" bench/FloorRewrite.c ||
+  { echo "the floor must link static (libc6-dev)" >&2; exit 1; }
 
 # The baseline: the same sources at another revision, built the same way in
 # the build directory (kept there, so a second run does not build it again).
@@ -162,11 +165,10 @@ apply_per_rule() {
   awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1e9 }'
 }
 apply_counts=(1000 10000 100000 1000000 10000000)
-per_rule=()
+apply_ns=()
 for rules in "${apply_counts[@]}"; do
-  per_rule+=("$(apply_per_rule "$work/RuleFileBench.csv" "$rules")")
+  apply_ns+=("$(apply_per_rule "$work/RuleFileBench.csv" "$rules")")
 done
-apply_spread=$(spread "${per_rule[@]}")
 apply_baseline=-
 [ -z "$baseline_bench" ] || apply_baseline=$(apply_per_rule "$work/BaselineRuleFileBench.csv" 1000000)
 
@@ -209,49 +211,54 @@ same_as_sed() {
 }
 same_as_sed "$node"
 
+# The floor must write what droptune writes, or it is no floor.
+(cd "$node" && cp DOOR.ORIG DOOR.SYS && setsid -w "$droptune" </dev/null >/dev/null &&
+  cp DOOR.SYS by-droptune && cp DOOR.ORIG DOOR.SYS && "$floor" && cmp -s DOOR.SYS by-droptune &&
+  rm by-droptune) || { echo "droptune and the floor write different files" >&2; exit 1; }
+
 echo "== a typical node: 52-line drop file, 20 rules, no terminal =="
 # Rounds of all commands in turn, so a burst of load elsewhere on the
 # machine falls on every command alike; each figure is the median of the
 # rounds' medians (wall) or of their means (CPU). setsid: no controlling
 # terminal, as a BBS starts a door from its service.
-typical_commands=(-n droptune "$droptune" -n minimal "$minimal" -n cat 'cat DOOR.SYS'
+typical_commands=(-n droptune "$droptune" -n floor "$floor" -n cat 'cat DOOR.SYS'
   -n 'sed -i' 'sed -i -f DOORSYS.SED DOOR.SYS')
 [ -z "$baseline" ] || typical_commands+=(-n baseline "$baseline")
 for round in $(seq "$rounds"); do
   (cd "$node" && setsid -w hyperfine -N --style basic --warmup 10 --runs "$runs" \
     --export-csv "$work/typical.$round.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
     "${typical_commands[@]}" >/dev/null 2>&1) || { echo "hyperfine failed in round $round" >&2; exit 1; }
-  awk -F, -v round="$round" 'NR > 1 { line = line sprintf("  %s %.2f ms", $1, $4 * 1000) }
+  awk -F, -v round="$round" 'NR > 1 { line = line sprintf("  %s %.3f ms", $1, $4 * 1000) }
     END { print "round " round ", medians:" line }' "$work/typical.$round.csv"
 done
-typical=$(median_of_rounds "$work/typical" droptune median)
-typical_cpu=$(median_of_rounds "$work/typical" droptune cpu)
-minimal_wall=$(median_of_rounds "$work/typical" minimal median)
-minimal_cpu=$(median_of_rounds "$work/typical" minimal cpu)
-cat_floor=$(median_of_rounds "$work/typical" cat median)
-sed_floor=$(median_of_rounds "$work/typical" 'sed -i' median)
+figure() { median_of_rounds "$work/typical" "$1" "$2"; }
+typical=$(figure droptune median)
+typical_cpu=$(figure droptune cpu)
+floor_wall=$(figure floor median)
+floor_cpu=$(figure floor cpu)
+cat_floor=$(figure cat median)
+sed_floor=$(figure 'sed -i' median)
 baseline_typical=-
-[ -z "$baseline" ] || baseline_typical=$(median_of_rounds "$work/typical" baseline median)
+baseline_typical_cpu=-
+if [ -n "$baseline" ]; then
+  baseline_typical=$(figure baseline median)
+  baseline_typical_cpu=$(figure baseline cpu)
+fi
 
-# --- 3. the same node on a terminal ----------------------------------------------
-
-echo "== a typical node on a terminal and without one =="
-# Inside a pseudo-terminal (script): `env droptune` keeps it as the
-# controlling terminal, `setsid droptune` runs without one; neither forks, so
-# the two cost the same to start. Standard output is /dev/null in both.
-cat >"$work/terminal-round.sh" <<EOF
-cd "$node" && hyperfine -N --style basic --warmup 10 --runs "$runs" \
-  --export-csv "$work/terminal.\$1.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
-  -n terminal "env $droptune" -n 'no terminal' "setsid $droptune"
-EOF
-for round in $(seq "$rounds"); do
-  script -qec "bash $work/terminal-round.sh $round" /dev/null >/dev/null 2>&1 </dev/null ||
-    { echo "the terminal round $round failed" >&2; exit 1; }
+# System calls of one run, as strace counts them: no load blurs the figure.
+system_calls() {
+  local dir=$1 program=$2
+  cp "$dir/DOOR.ORIG" "$dir/DOOR.SYS"
+  (cd "$dir" && setsid -w strace -f -c -o "$work/strace.out" "$program" </dev/null >/dev/null)
+  awk '$NF == "total" { print $4 }' "$work/strace.out"  # % time, seconds, usecs/call, calls
+}
+declare -A calls
+for program in droptune floor baseline; do
+  [ -n "${!program}" ] || continue
+  calls[$program]=$(system_calls "$node" "${!program}")
 done
-on_terminal=$(median_of_rounds "$work/terminal" terminal median)
-off_terminal=$(median_of_rounds "$work/terminal" 'no terminal' median)
 
-# --- 4. many rules --------------------------------------------------------------
+# --- 3. many rules --------------------------------------------------------------
 
 # The cycle of four of RuleFileBench: a wildcard, a match of what it stored,
 # a failing match, a rule without a line number.
@@ -282,12 +289,12 @@ measure_run() {
 }
 
 echo "== rule files of 20 to ten million rules: wall time and peak memory =="
-printf '%10s %10s %12s %10s\n' rules wall/s per-rule/ns peak/KiB
+printf '%10s %10s %10s\n' rules wall/s peak/KiB
 measure_run "$node" "$droptune" >"$work/measured"
 read -r wall20 peak20 <"$work/measured"
-printf '%10s %10s %12s %10s\n' 20 "$wall20" - "$peak20"
+printf '%10s %10s %10s\n' 20 "$wall20" "$peak20"
 process_counts=(1000 10000 100000 1000000 10000000)
-declare -A wall peak per_rule_process
+declare -A wall peak
 for rules in "${process_counts[@]}"; do
   dir=$work/rules-$rules
   mkdir -p "$dir"
@@ -295,41 +302,51 @@ for rules in "${process_counts[@]}"; do
   rule_file "$rules" >"$dir/DOORSYS.CFG"
   measure_run "$dir" "$droptune" >"$work/measured"
   read -r "wall[$rules]" "peak[$rules]" <"$work/measured"
-  # Below a fifth of a second the start of the process and the clock's 10 ms
-  # steps hide the rules.
-  per_rule_process[$rules]=$(awk -v w="${wall[$rules]}" -v b="$wall20" -v n="$rules" \
-    'BEGIN { if (w < 0.2) print "-"; else printf "%.0f", (w - b) / n * 1e9 }')
-  printf '%10s %10s %12s %10s\n' "$rules" "${wall[$rules]}" "${per_rule_process[$rules]}" \
-    "${peak[$rules]}"
-  [ "$rules" -ge 10000000 ] || continue
-  rm -rf "$dir"  # 170 MB
+  printf '%10s %10s %10s\n' "$rules" "${wall[$rules]}" "${peak[$rules]}"
 done
-peak_spread=$(spread "${peak[1000]}" "${peak[10000]}" "${peak[100000]}" "${peak[1000000]}" \
-  "${peak[10000000]}")
-peak_largest=$(printf '%s\n' "${peak[@]}" | sort -n | tail -n 1)
+peak_spread=$(spread "$peak20" "${peak[1000]}" "${peak[10000]}" "${peak[100000]}" \
+  "${peak[1000000]}" "${peak[10000000]}")
+peak_largest=$(printf '%s\n' "$peak20" "${peak[@]}" | sort -n | tail -n 1)
 
-# A million rules, droptune and the baseline in hyperfine rounds (three runs
-# of each a round, after a warm-up): the whole process, so the rules' share
-# is what a sysop waits for.
-million=$work/rules-1000000
-million_now=-
-million_baseline=-
-if [ -n "$baseline" ]; then
-  for round in 1 2 3; do
-    (cd "$million" && setsid -w hyperfine -N --style basic --warmup 1 --runs 3 \
-      --export-csv "$work/million.$round.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
-      -n droptune "$droptune" -n baseline "$baseline" >/dev/null 2>&1) ||
-      { echo "hyperfine failed at a million rules" >&2; exit 1; }
+# Ten million rules beside `cat` of the same rule file, in hyperfine rounds.
+largest=$work/rules-10000000
+for round in 1 2 3; do
+  (cd "$largest" && setsid -w hyperfine -N --style basic --warmup 1 --runs 3 \
+    --export-csv "$work/largest.$round.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
+    -n droptune "$droptune" -n cat 'cat DOORSYS.CFG' >/dev/null 2>&1) ||
+    { echo "hyperfine failed at ten million rules" >&2; exit 1; }
+done
+largest_now=$(for round in 1 2 3; do csv_value "$work/largest.$round.csv" droptune median; done |
+  median)
+largest_cat=$(for round in 1 2 3; do csv_value "$work/largest.$round.csv" cat median; done |
+  median)
+
+# --- 4. a terminal ------------------------------------------------------------------
+
+echo "== a hundred thousand rules in a tmux pane and without a terminal =="
+# In an 80 x 25 pane of a private tmux server: `env droptune` draws on the
+# pane, `setsid droptune` runs without a terminal; neither forks, so the two
+# cost the same to start. Standard output is /dev/null in both.
+hundred=$work/rules-100000
+server=droptune-bench-$$
+cat >"$work/terminal-round.sh" <<ROUND
+cd "$hundred" && hyperfine -N --style basic --warmup 2 --runs 10 \
+  --export-csv "$work/terminal.\$1.csv" --prepare 'cp DOOR.ORIG DOOR.SYS' \
+  -n terminal "env $droptune" -n 'no terminal' "setsid $droptune" >/dev/null 2>&1
+echo \$? >"$work/terminal.\$1.done"
+ROUND
+for round in $(seq "$rounds"); do
+  tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 "bash $work/terminal-round.sh $round"
+  for _ in $(seq 600); do
+    [ -e "$work/terminal.$round.done" ] && break
+    sleep 0.5
   done
-  million_now=$(for round in 1 2 3; do csv_value "$work/million.$round.csv" droptune median; done |
-    median)
-  million_baseline=$(for round in 1 2 3; do csv_value "$work/million.$round.csv" baseline median; done |
-    median)
-  # Nine runs rather than three: the better figure for a million rules.
-  per_rule_process[1000000]=$(awk -v w="$million_now" -v b="$typical" \
-    'BEGIN { printf "%.0f", (w - b) / 1e6 * 1e9 }')
-fi
-per_rule_process_spread=$(spread "${per_rule_process[1000000]}" "${per_rule_process[10000000]}")
+  tmux -L "$server" kill-server 2>/dev/null || true
+  [ "$(cat "$work/terminal.$round.done" 2>/dev/null)" = 0 ] ||
+    { echo "the terminal round $round failed" >&2; exit 1; }
+done
+on_terminal=$(median_of_rounds "$work/terminal" terminal median)
+off_terminal=$(median_of_rounds "$work/terminal" 'no terminal' median)
 
 # --- 5. long lines -----------------------------------------------------------------
 
@@ -347,7 +364,6 @@ awk 'BEGIN {
   } }' >"$long/DOOR.ORIG"
 cp "$node/DOORSYS.CFG" "$node/DOORSYS.SED" "$long/"
 same_as_sed "$long"
-long_bytes=$(stat -c %s "$long/DOOR.ORIG")
 long_commands=(-n droptune "$droptune" -n 'sed -i' 'sed -i -f DOORSYS.SED DOOR.SYS')
 [ -z "$baseline" ] || long_commands+=(-n baseline "$baseline")
 for round in $(seq "$rounds"); do
@@ -359,16 +375,12 @@ long_droptune=$(median_of_rounds "$work/long" droptune median)
 long_sed=$(median_of_rounds "$work/long" 'sed -i' median)
 long_baseline=-
 [ -z "$baseline" ] || long_baseline=$(median_of_rounds "$work/long" baseline median)
-read -r _ long_peak < <(measure_run "$long" "$droptune")
-read -r _ long_sed_peak < <(measure_run "$long" "sed -i -f DOORSYS.SED DOOR.SYS")
-# The allowance: one and a half times the file, above what a small run takes.
-long_allowance=$(awk -v b="$long_bytes" -v base="$peak20" 'BEGIN { printf "%.0f", 1.5 * b / 1024 + base }')
 
 # --- 6. instructions -------------------------------------------------------------
 
 # Instructions a whole run executes (callgrind), which a loaded machine does
-# not blur: the typical node, a hundred thousand rules and the long lines,
-# droptune and the baseline alike.
+# not blur: the typical node for droptune, the floor and the baseline; each
+# rule file for droptune, and 10^5 rules for the baseline.
 instructions() {
   local dir=$1 program=$2
   cp "$dir/DOOR.ORIG" "$dir/DOOR.SYS"
@@ -378,22 +390,24 @@ instructions() {
 }
 echo "== instructions (callgrind) =="
 declare -A counted
-for program in droptune baseline; do
+for program in droptune floor baseline; do
   [ -n "${!program}" ] || continue
   counted[$program,node]=$(instructions "$node" "${!program}")
-  counted[$program,rules]=$(instructions "$work/rules-100000" "${!program}")
-  counted[$program,long]=$(instructions "$long" "${!program}")
 done
-# Per rule: the 10^5-rule run less the typical node (both have 20 and 10^5
-# rules beside the same drop file), over 10^5.
+[ -z "$baseline" ] || counted[baseline,100000]=$(instructions "$work/rules-100000" "$baseline")
+for rules in "${process_counts[@]}"; do
+  counted[droptune,$rules]=$(instructions "$work/rules-$rules" "$droptune")
+done
+# Per rule: a rule file's run less the typical node (20 rules beside the
+# same drop file), over the rules added.
 per_rule_instructions() {
-  awk -v r="${counted[$1,rules]:-}" -v n="${counted[$1,node]:-}" \
-    'BEGIN { if (r == "" || n == "") print "-"; else printf "%.0f", (r - n) / 99980 }'
+  awk -v r="${counted[$1,$2]:-}" -v n="${counted[$1,node]:-}" -v rules="$2" \
+    'BEGIN { if (r == "" || n == "") print "-"; else printf "%.0f", (r - n) / (rules - 20) }'
 }
-per_byte_instructions() {
-  awk -v l="${counted[$1,long]:-}" -v n="${counted[$1,node]:-}" -v b="$long_bytes" \
-    'BEGIN { if (l == "" || n == "") print "-"; else printf "%.1f", (l - n) / b }'
-}
+per_rule=()
+for rules in "${process_counts[@]}"; do per_rule+=("$(per_rule_instructions droptune "$rules")"); done
+per_rule_spread=$(spread "${per_rule[@]}")
+per_rule_largest=$(printf '%s\n' "${per_rule[@]}" | sort -n | tail -n 1)
 
 # --- summary --------------------------------------------------------------------
 
@@ -401,59 +415,54 @@ ms() { awk -v s="$1" 'BEGIN { if (s == "-") print "-"; else printf "%.3f", s * 1
 
 echo
 echo "== figures of this run =="
-printf '%-62s %s\n' \
+printf '%-66s %s\n' \
   "line reader, 128-byte block, disk / large-block read" "$(ratio "$reader_disk" "$reader_floor")" \
   "line reader, 128-byte block, in memory / large-block read" \
   "$(ratio "$reader_memory" "$reader_floor")" \
-  "typical node, median wall ms: droptune" "$(ms "$typical")" \
-  "  minimal rewrite / cat / sed -i / baseline" \
-  "$(ms "$minimal_wall") / $(ms "$cat_floor") / $(ms "$sed_floor") / $(ms "$baseline_typical")" \
-  "typical node, CPU ms (user + system): droptune / minimal rewrite" \
-  "$(ms "$typical_cpu") / $(ms "$minimal_cpu")" \
-  "typical node / cat DOOR.SYS" "$(ratio "$typical" "$cat_floor")" \
-  "typical node / baseline" "$(ratio "$typical" "$baseline_typical")" \
-  "typical node on a terminal, median wall ms: with / without" \
+  "typical node, median wall ms: droptune / floor / baseline" \
+  "$(ms "$typical") / $(ms "$floor_wall") / $(ms "$baseline_typical")" \
+  "  cat / sed -i" "$(ms "$cat_floor") / $(ms "$sed_floor")" \
+  "typical node, CPU ms (user + system): droptune / floor / baseline" \
+  "$(ms "$typical_cpu") / $(ms "$floor_cpu") / $(ms "$baseline_typical_cpu")" \
+  "typical node, system calls: droptune / floor / baseline" \
+  "${calls[droptune]:--} / ${calls[floor]:--} / ${calls[baseline]:--}" \
+  "typical node, instructions: droptune / floor / baseline" \
+  "${counted[droptune,node]:--} / ${counted[floor,node]:--} / ${counted[baseline,node]:--}" \
+  "ten million rules, median wall s: droptune / cat of the rule file" \
+  "$largest_now / $largest_cat" \
+  "10^5 rules, median wall ms: in a tmux pane / no terminal" \
   "$(ms "$on_terminal") / $(ms "$off_terminal")" \
-  "a million rules, median wall s: droptune / baseline" "$million_now / $million_baseline" \
   "52 long lines, median wall ms: droptune / sed -i / baseline" \
   "$(ms "$long_droptune") / $(ms "$long_sed") / $(ms "$long_baseline")" \
-  "52 long lines, peak KiB: droptune / sed -i / allowance" \
-  "$long_peak / $long_sed_peak / $long_allowance" \
-  "peak memory, KiB, largest of 10^3 to 10^7 rules" "$peak_largest"
+  "peak memory, KiB, 20 and 10^3 to 10^7 rules" \
+  "$peak20 ${peak[1000]} ${peak[10000]} ${peak[100000]} ${peak[1000000]} ${peak[10000000]}"
 printf 'applyTo, ns per rule at 10^3 .. 10^7 rules: %s (baseline at 10^6: %s)\n' \
-  "${per_rule[*]}" "$apply_baseline"
-printf 'whole process, ns per rule at 10^5 10^6 10^7 rules: %s %s %s\n' \
-  "${per_rule_process[100000]}" "${per_rule_process[1000000]}" "${per_rule_process[10000000]}"
-printf 'bytes sent per mark: %s along the bar, %s while scrolling\n' "$bar_bytes" "$scroll_bytes"
-printf 'instructions, droptune / baseline: typical node %s / %s, per rule %s / %s, per byte of long lines %s / %s\n' \
-  "${counted[droptune,node]:--}" "${counted[baseline,node]:--}" \
-  "$(per_rule_instructions droptune)" "$(per_rule_instructions baseline)" \
-  "$(per_byte_instructions droptune)" "$(per_byte_instructions baseline)"
-
-typical_minimal=$(ratio "$typical" "$minimal_wall")
-typical_minimal_cpu=$(ratio "$typical_cpu" "$minimal_cpu")
-typical_sed=$(ratio "$typical" "$sed_floor")
-halved_process=$(ratio "$million_now" "$million_baseline")
-halved_apply=$(ratio "${per_rule[3]}" "$apply_baseline")
-long_sed_ratio=$(ratio "$long_droptune" "$long_sed")
-long_peak_ratio=$(ratio "$long_peak" "$long_allowance")
-terminal_ratio=$(ratio "$on_terminal" "$off_terminal")
+  "${apply_ns[*]}" "$apply_baseline"
+printf 'instructions per rule at 10^3 .. 10^7 rules: %s (baseline at 10^5: %s)\n' \
+  "${per_rule[*]}" "$(per_rule_instructions baseline 100000)"
+printf 'bytes sent per mark (TextScreenBench): %s along the bar, %s while scrolling\n' \
+  "$bar_bytes" "$scroll_bytes"
 
 echo
-echo "== targets =="
-target() { printf '%-62s %-8s %s\n' "$1" "$2" "$(verdict "$2" "$3")"; }
-target "typical node / minimal rewrite, wall (at most 1.05)" "$typical_minimal" 1.05
-target "typical node / minimal rewrite, CPU (at most 1.15)" "$typical_minimal_cpu" 1.15
-target "typical node / sed -i (at most 0.75)" "$typical_sed" 0.75
-target "a million rules, whole process / baseline (at most 0.5)" "$halved_process" 0.5
-target "a million rules, applyTo per rule / baseline (at most 0.5)" "$halved_apply" 0.5
-target "instructions per rule / baseline (at most 0.5)" \
-  "$(ratio "$(per_rule_instructions droptune)" "$(per_rule_instructions baseline)")" 0.5
-target "applyTo per rule flat, 10^3 to 10^7 (at most 1.2)" "$apply_spread" 1.2
-target "whole process per rule flat, 10^6 to 10^7 (at most 1.2)" "$per_rule_process_spread" 1.2
-target "peak memory flat, 10^3 to 10^7 rules (at most 1.10)" "$peak_spread" 1.10
-target "peak memory, largest, MiB (under 4)" "$(ratio "$peak_largest" 1024)" 3.99
-target "52 long lines / sed -i (at most 1.0)" "$long_sed_ratio" 1.0
-target "52 long lines, peak / 1.5 x file + base (at most 1.0)" "$long_peak_ratio" 1.0
-target "bytes to the terminal per progress mark (at most 21)" "$bar_bytes" 21
-target "typical node, terminal / no terminal (at most 1.1)" "$terminal_ratio" 1.1
+echo "== targets, with the baseline ($baseline_rev) beside where it was built =="
+printf '%-52s %-9s %-9s %-7s %s\n' "" baseline "this run" target verdict
+target() {
+  printf '%-52s %-9s %-9s %-7s %s\n' "$1" "$2" "$3" "$4" "$(verdict "$3" "$4")"
+}
+target "typical node / static floor, wall" "$(ratio "$baseline_typical" "$floor_wall")" \
+  "$(ratio "$typical" "$floor_wall")" 1.04
+target "typical node / static floor, CPU" "$(ratio "$baseline_typical_cpu" "$floor_cpu")" \
+  "$(ratio "$typical_cpu" "$floor_cpu")" 1.06
+target "system calls of a typical run" "${calls[baseline]:--}" "${calls[droptune]:--}" 80
+target "instructions of a typical run" "${counted[baseline,node]:--}" \
+  "${counted[droptune,node]:--}" 90000
+target "instructions per rule, largest of 10^3 to 10^7" \
+  "$(per_rule_instructions baseline 100000)" "$per_rule_largest" 350
+target "  the same, largest / smallest (flat within 5 %)" - "$per_rule_spread" 1.05
+target "10^7 rules / cat of the rule file" - "$(ratio "$largest_now" "$largest_cat")" 6
+target "10^5 rules in a tmux pane / without a terminal" - \
+  "$(ratio "$on_terminal" "$off_terminal")" 1.5
+target "peak memory, 20 to 10^7 rules, largest KiB" - "$peak_largest" 1024
+target "  the same, largest / smallest (flat within 10 %)" - "$peak_spread" 1.10
+target "52 lines of 32,750 bytes / sed -i" "$(ratio "$long_baseline" "$long_sed")" \
+  "$(ratio "$long_droptune" "$long_sed")" 0.91

@@ -5,7 +5,10 @@
 namespace droptune::bench {
 
 RenderingDisplay::RenderingDisplay(bool utf8, int rows, int columns)
-    : renderer_(utf8, rows, columns), start_{rows, columns, 1, 1} {}
+    : renderer_(utf8, rows, columns),
+      start_{rows, columns, 1, 1},
+      shown_(rows, columns),
+      wanted_(rows, columns) {}
 
 bool RenderingDisplay::attached() const { return true; }
 
@@ -15,11 +18,17 @@ DisplayStart RenderingDisplay::takeOver() {
 }
 
 void RenderingDisplay::apply(const std::vector<DisplayChange>& changes) {
-  const std::string rendered = renderer_.render(changes);
-  bytes_ += static_cast<std::int64_t>(rendered.size());
+  for (const DisplayChange& change : changes) wanted_.apply(change);
+  if (++batches_ == 1024) flush();
+}
+
+void RenderingDisplay::flush() {
+  bytes_ += static_cast<std::int64_t>(renderer_.frame(shown_, wanted_).size());
+  batches_ = 0;
 }
 
 void RenderingDisplay::release(int row, int column) {
+  flush();
   bytes_ += static_cast<std::int64_t>(renderer_.release(row, column).size());
 }
 

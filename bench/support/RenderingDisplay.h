@@ -1,12 +1,14 @@
 #pragma once
-// A display that turns every batch into terminal bytes, as the controlling
-// terminal's display does, and sends them nowhere. It counts the bytes so a
-// benchmark can report what each screen operation costs the terminal line.
+// A display that turns batches into terminal frames, as the controlling
+// terminal's display does (a frame after every 1,024 batches, at a flush and
+// at release), and sends them nowhere. It counts the bytes so a benchmark
+// can report what each screen operation costs the terminal line.
 #include <cstdint>
 #include <vector>
 
-#include "renderer/TerminalRenderer.h"
 #include "platform/Display.h"
+#include "renderer/TerminalPicture.h"
+#include "renderer/TerminalRenderer.h"
 
 namespace droptune::bench {
 
@@ -18,8 +20,11 @@ class RenderingDisplay : public Display {
   bool attached() const override;
   // The size given at construction, cursor at 1,1; counts the hiding bytes.
   DisplayStart takeOver() override;
-  // Renders the batch and counts its bytes.
+  // Takes the batch into the picture; every 1,024th renders a frame and
+  // counts its bytes.
   void apply(const std::vector<DisplayChange>& changes) override;
+  // Renders a frame of what is held.
+  void flush() override;
   // Counts the bytes that show the cursor again.
   void release(int row, int column) override;
 
@@ -29,6 +34,9 @@ class RenderingDisplay : public Display {
  private:
   TerminalRenderer renderer_;
   DisplayStart start_;
+  TerminalPicture shown_;
+  TerminalPicture wanted_;
+  int batches_ = 0;
   std::int64_t bytes_ = 0;
 };
 
