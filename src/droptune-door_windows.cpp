@@ -49,7 +49,7 @@ int main() {
     droptune::TextScreen screen(display, clock);
     droptune::windows::WindowsEnvironment environment;
     droptune::DoorCommand command(files, interrupts, screen, host);
-    command.useEnvironment(environment);
+    command.useEnvironment(environment, '\\');
     decision = command.run(invocation);
     for (const std::string& name : files.sideFilesSeen()) {
       host.appendLog("", "droptune-door: " + name +

@@ -126,7 +126,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   RunSequence sequence(files_, interrupts_, banner, report, screen_, rules);
   sequence.keep(invocation.keep);
   sequence.observe(*this);
-  sequence.setOptions(invocation.options, {host_.currentDirectory(), '/', environment_});
+  sequence.setOptions(invocation.options, {host_.currentDirectory(), separator_, environment_});
   const int status = sequence.run(dropFile);
   // The file converted, as the file system names it: a BBS writing Door.Sys
   // finds that name in the log.

@@ -72,8 +72,12 @@ class DoorCommand : private RunObserver {
   // `screen` stands on a display that shows nothing.
   DoorCommand(FileSystem& files, Interrupts& interrupts, TextScreen& screen, DoorHost& host);
 
-  // Where a --set takes {env:NAME} from; none by default.
-  void useEnvironment(const Environment& environment) { environment_ = &environment; }
+  // Where a --set takes {env:NAME} from (none by default), and the host's
+  // separator that {dir} joins a relative folder to the current one with.
+  void useEnvironment(const Environment& environment, char separator = '/') {
+    environment_ = &environment;
+    separator_ = separator;
+  }
 
   DoorDecision run(const DoorInvocation& invocation);
   // After a door droptune-door waited for: what the door wrote under
@@ -126,6 +130,7 @@ class DoorCommand : private RunObserver {
   TextScreen& screen_;
   DoorHost& host_;
   const Environment* environment_ = nullptr;
+  char separator_ = '/';
   // For one run.
   bool keepOriginal_ = false;
   Line found_;
