@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/ReplacingMove.h"
 #include "support/DropFileText.h"
 #include "support/TempDirectory.h"
 #include "support/windows/WindowsProcess.h"
 
 namespace droptune::testing {
 namespace {
+
+using droptune::windows::ReplacingMove;
 
 constexpr char kMissingHere[] = "Can't find DOOR.SYS in this Directory... Terminating..";
 
@@ -145,6 +148,14 @@ TEST_F(WindowsRunTest, ADropFileHeldOpenElsewhereIsRetriedThenReported) {
 // (what the kill stops is Wine's process, so this shows Wine's move, not
 // Windows'; the order of the steps is checked on a fake in ReplacingMoveTest).
 TEST_F(WindowsRunTest, UnderWineAKillAtAnyMomentLeavesTheOldOrTheNewDropFile) {
+  node.write("PROBE.TMP", "probe");
+  node.write("PROBE.SYS", "probe");
+  const unsigned long posix = ReplacingMove::renameOnDisk(wide("PROBE.TMP"), wide("PROBE.SYS"));
+  ::DeleteFileW(wide("PROBE.TMP").c_str());
+  ::DeleteFileW(wide("PROBE.SYS").c_str());
+  if (!ReplacingMove::refusedAsUnknown(posix)) {
+    GTEST_SKIP() << "this host renames with POSIX semantics, so a run takes no fallback here";
+  }
   const std::string rewritten = rewrittenWithoutRules(gapLines());
   // Enough rules that the run lasts a while; they change nothing.
   std::string rules;
