@@ -87,6 +87,10 @@ std::string TerminalRenderer::frame(TerminalPicture& shown, TerminalPicture& wan
     for (int i = 0; i < scrolls; ++i) bytes += kIndex;
     shown.scrollUp(scrolls);
   }
+  if (glyphs_.empty()) {
+    for (int byte = 0; byte < 256; ++byte)
+      glyphs_.push_back(glyph(static_cast<std::uint8_t>(byte), utf8_));
+  }
   int attribute = -1;  // the frame's first cell sets the colours
   for (int row = 1; row <= rows_; ++row) {
     bool placed = false;  // the terminal's cursor is on the next cell
@@ -100,7 +104,7 @@ std::string TerminalRenderer::frame(TerminalPicture& shown, TerminalPicture& wan
       placed = true;
       if (want.attribute != attribute) bytes += colours(want.attribute);
       attribute = want.attribute;
-      bytes += glyph(want.character, utf8_);
+      bytes += glyphs_[want.character];
       shown.set(row, column, want);
     }
   }

@@ -53,6 +53,9 @@ class TerminalRenderer {
   bool utf8_;
   int rows_;
   int columns_;
+  // glyph() of every byte, made by the first frame: a frame draws up to
+  // every cell, and building each glyph's string was a third of its cost.
+  mutable std::vector<std::string> glyphs_;
 };
 
 }  // namespace droptune
