@@ -124,6 +124,30 @@ TEST_F(WindowsRunTest, CommandTailsAsTheCallerWroteThem) {
       << "names keep their case; nothing left behind";
 }
 
+// As DOS and Windows programs do, "/?" asks for the usage; the file is left alone.
+TEST_F(WindowsRunTest, SlashQuestionMarkHelpAndVersionAnswerWithoutARun) {
+  const struct {
+    std::wstring tail;
+    int status;
+    std::string out;  // the start of standard output
+  } cases[] = {
+      {L" /?", 0, "Usage: droptune [PATH]\n"},
+      {L"   --help", 0, "Usage: droptune [PATH]\n"},
+      {L" --version", 0, "droptune "},
+      {L" /? x", 53, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tail.begin(), c.tail.end()));
+    const ChildResult result = run(c.tail);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_EQ(result.out.rfind(c.out, 0), 0u) << result.out;
+    EXPECT_EQ(node.read("DOOR.SYS"), drop);
+    if (c.status == 0) {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
 // Another process (a scanner, the BBS) holds the drop file open without
 // letting it be replaced: the run tries again for a second, then reports.
 TEST_F(WindowsRunTest, ADropFileHeldOpenElsewhereIsRetriedThenReported) {
