@@ -84,11 +84,14 @@ int RunSequence::runSteps(const CommandTail& commandTail) {
     throw RunError(error::kBadFileName, ErrorPlace::kRunTailNotCp437);
   }
   const DropFileArgument argument = DropFileArgument::of(commandTail.text);
-  if (!PathLookup(files_).findPlainFile(argument.path)) {
+  // One lookup for the check and the run: a name the check found as spelled
+  // is not looked up again.
+  PathLookup lookup(files_);
+  if (!lookup.findPlainFile(argument.path)) {
     if (observer_ != nullptr) observer_->dropFileMissing(argument);
     return reportMissing(argument.missingPieces(), progress);
   }
-  convert(argument.path, progress);
+  convert(argument.path, lookup, progress);
   progress.done();
   endScreen();
   return 0;
@@ -96,14 +99,14 @@ int RunSequence::runSteps(const CommandTail& commandTail) {
 
 // Every reader and writer lives for one step, so besides the drop file the
 // lock holds at most one file is open.
-void RunSequence::convert(const Line& path, Progress& progress) {
+void RunSequence::convert(const Line& path, PathLookup& lookup, Progress& progress) {
   // Found once and held from the first read to the last write: runs at
   // once must not mix, and only the file read may be written.
   FileLock lock(files_, screen_.clock());
   Line found;
   concerning(path, [&] {
     TextLineReader::refuseName(path);
-    found = PathLookup(files_).resolve(path);
+    found = lookup.resolve(path);
     lock.acquire(found, ErrorPlace::kReaderOpenDropFile);
   });
   unlocked_ = !lock.locked();

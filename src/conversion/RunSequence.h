@@ -19,6 +19,7 @@ class DropFileTable;
 class Environment;
 class FileSystem;
 class Interrupts;
+class PathLookup;
 class Progress;
 class ProgressRow;
 class RunObserver;
@@ -77,7 +78,7 @@ class RunSequence {
 
  private:
   int runSteps(const CommandTail& commandTail);
-  void convert(const Line& path, Progress& progress);
+  void convert(const Line& path, PathLookup& lookup, Progress& progress);
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
   int reportRunError(const RunError& failure);
   void endScreen();

@@ -68,6 +68,7 @@ std::string PathLookup::resolveComponent(const std::string& directory,
 }
 
 std::string PathLookup::resolve(const std::string& path) {
+  if (!foundAsSpelled_.empty() && path == foundAsSpelled_) return path;
   std::string resolved;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -91,7 +92,10 @@ bool PathLookup::findPlainFile(const std::string& pattern) {
   // matches its own text, so the directory need not be listed.
   if (!split.second.empty()) {
     const FileStatus exact = files_.status(pattern);
-    if (exact.error == 0 && exact.kind == EntryKind::kFile) return true;
+    if (exact.error == 0 && exact.kind == EntryKind::kFile) {
+      foundAsSpelled_ = pattern;
+      return true;
+    }
   }
   const std::string dir = resolve(split.first);
   std::vector<DirectoryEntry> entries;

@@ -15,7 +15,8 @@ class PathLookup {
   explicit PathLookup(FileSystem& files) : files_(files) {}
 
   // The path as it exists on the file system, or as spelled where no
-  // component matches.
+  // component matches. A path this lookup's findPlainFile found as spelled
+  // is taken as it stands.
   std::string resolve(const std::string& path);
   // Whether a plain file matches `pattern`, whose last component may hold
   // "*" and "?". A pattern ending in "/" asks for "*.*" in that directory.
@@ -32,6 +33,7 @@ class PathLookup {
   std::pair<std::string, std::string> splitLast(const std::string& path) const;
 
   FileSystem& files_;
+  std::string foundAsSpelled_;  // the last plain file findPlainFile found so
 };
 
 }  // namespace droptune

@@ -47,8 +47,14 @@ void TextLineReader::refuseName(const Line& name) {
 void TextLineReader::open(const Line& name, ErrorPlace place) {
   refuseName(name);
   close();
-  path_ = PathLookup(files_).resolve(name);
-  const OpenResult opened = files_.openForReading(path_);
+  // As spelled first: only a name that is not there is looked up case-blind
+  // (and the file opened under the name found).
+  path_ = name;
+  OpenResult opened = files_.openForReading(path_);
+  if (opened.error == error::kFileNotFound || opened.error == error::kPathNotFound) {
+    path_ = PathLookup(files_).resolve(name);
+    if (path_ != name) opened = files_.openForReading(path_);
+  }
   raiseIfFailed(opened.error, place);
   ownsHandle_ = true;
   handle_ = opened.handle;

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,10 +308,19 @@ int PosixFileSystem::copyAttributes(FileHandle handle, const FileStatus& like) {
 // The ACL (and with it the group's real bits, which the mode only shows as
 // the mask) and the extended attributes, copied as GNU tools do; the
 // attributes the system keeps for itself are left to it.
+// An access list beyond the permission bits, and extended attributes, are
+// copied only where the original has them: most files have neither, and
+// the bits are copyAttributes' already.
 int PosixFileSystem::copyAccess(FileHandle from, FileHandle to) {
+  const ssize_t list =
+      retrying([&] { return ::fgetxattr(from, "system.posix_acl_access", nullptr, 0); });
+  if (list < 0 && errno != ENODATA && errno != ENOTSUP) return lastError();
+  const ssize_t names = retrying([&] { return ::flistxattr(from, nullptr, 0); });
+  if (names < 0 && errno != ENOTSUP) return lastError();
   const bool copied =
-      retrying([&] { return ::perm_copy_fd("", from, "", to, nullptr); }) == 0 &&
-      retrying([&] { return ::attr_copy_fd("", from, "", to, nullptr, nullptr); }) == 0;
+      (list <= 0 || retrying([&] { return ::perm_copy_fd("", from, "", to, nullptr); }) == 0) &&
+      (names <= 0 ||
+       retrying([&] { return ::attr_copy_fd("", from, "", to, nullptr, nullptr); }) == 0);
   if (copied) return 0;
   switch (errno) {
     case ENOTSUP:  // the file system holds no such lists or attributes
@@ -461,36 +471,35 @@ int PosixFileSystem::makeLink(const std::string& existing, const std::string& na
   return made == 0 ? 0 : failure(name);
 }
 
+// Listed through the directory's own handle, whose position nothing else
+// uses; one that may only be searched (O_PATH) keeps them.
 int PosixFileSystem::removeLeftovers(FileHandle directory) {
-  const int listed =
-      retrying([&] { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (listed < 0) return lastError();  // one that may only be searched keeps them
-  DIR* dir = ::fdopendir(listed);
-  if (dir == nullptr) return closedAfter(listed).error;
+  constexpr std::string_view kPrefix = ".droptune-";
+  alignas(dirent64) char entries[8192];
   int number = 0;
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr && errno == EINTR) continue;
-    if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    constexpr std::string_view kPrefix = ".droptune-";
-    if (!name.starts_with(kPrefix)) continue;
-    // The pid is the suffix's first part; a pid in use now, whoever has it,
-    // keeps the file.
-    const std::string_view rest = name.substr(kPrefix.size());
-    pid_t owner = 0;
-    const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
-    if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-' || owner <= 0) {
-      continue;
-    }
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    if (retrying([&] { return ::unlinkat(directory, entry->d_name, 0); }) != 0 && number == 0) {
-      number = lastError();
+    const ssize_t listed =
+        retrying([&] { return ::getdents64(directory, entries, sizeof entries); });
+    if (listed <= 0) return listed < 0 && number == 0 ? lastError() : number;
+    for (ssize_t at = 0; at < listed;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with(kPrefix)) continue;
+      // The pid is the suffix's first part; a pid in use now, whoever has
+      // it, keeps the file.
+      const std::string_view rest = name.substr(kPrefix.size());
+      pid_t owner = 0;
+      const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+      if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-' ||
+          owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) {
+        continue;
+      }
+      if (retrying([&] { return ::unlinkat(directory, entry->d_name, 0); }) != 0 && number == 0) {
+        number = lastError();
+      }
     }
   }
-  ::closedir(dir);  // only read: a failing close loses nothing
-  return number;
 }
 
 std::string PosixFileSystem::uniqueSuffix() {
