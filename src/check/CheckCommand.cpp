@@ -135,7 +135,13 @@ void CheckCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadRe
   found_ = found;
   report_->text(anchorLine(loaded));
   if (!table.kept().empty()) report_->text("kept as read (--keep): lines " + table.kept().text());
-  changes_.emplace(files_, found);
+  // Read again for the changes only: a failure there is none of the run's,
+  // so it costs the list of changes, not the status.
+  try {
+    changes_.emplace(files_, found);
+  } catch (const RunError&) {
+    changes_.reset();
+  }
 }
 
 // The format and the count of lines say most of why a file cannot be loaded.
@@ -178,6 +184,11 @@ void CheckCommand::writeChecked(const DropFileTable& table,
                                 const DropFileTable::LoadReport& loaded) {
   DropFileTable::LoadReport written = loaded;
   written.format = options_->formatFor(loaded.format);
+  if (!changes_) {
+    report_->heading("changes");
+    report_->text("not shown: the file's own lines could not be read a second time");
+    return;
+  }
   changes_->report(*report_, table, written, *rules_, adjustments_);
   changes_->warnOfPaths(*report_, files_, table, loaded);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ErrorNumber.h"
 #include "check/CheckInvocation.h"
 #include "check/CheckReport.h"
 #include "support/DropFileText.h"
@@ -104,6 +105,24 @@ TEST(CheckCommandTest, GivesDroptunesStatusAndOpensNothingForWriting) {
       EXPECT_EQ(checked.dropAfter, c.files.drop);
     }
   }
+}
+
+// The check reads the drop file once more than the run, for its list of
+// changes; that read failing costs the list, never the status.
+TEST(CheckCommandTest, ASecondReadingThatFailsLeavesTheStatusTheRuns) {
+  const std::string drop = joinLines(gapLines());
+  bool listLost = false;
+  for (int nth = 1; nth <= 6; ++nth) {
+    SCOPED_TRACE(nth);
+    const Files files{drop, "20\r\n*\r\nGR\r\n", [nth](MemoryFileSystem& f) {
+                        f.failNth(Op::kOpenForReading, nth, error::kMediaError);
+                      }};
+    const Checked checked = check(files);
+    if (checked.report.find("could not be read a second time") == std::string::npos) continue;
+    listLost = true;
+    EXPECT_EQ(checked.status, 0) << checked.report;
+  }
+  EXPECT_TRUE(listLost) << "no fault reached the second reading";
 }
 
 // droptune answers a tail of "--help" or "--version" without looking for a
