@@ -100,13 +100,16 @@ class InPlaceReading {
     reader_.readLine(rule.lineNumberText);  // kept: a failure names it
     rule.linesRead = 1;
     if (rule.lineNumberText.empty()) return skipTwoLines(rule);
-    const double value = numericValue(rule.lineNumberText);
-    // A whole number in the table's range: no rounding to do, nothing to
-    // raise. Any other goes the full way, which rounds or raises.
-    if (!(value >= 0 && value < DropFileTable::kSlots) || value != static_cast<int>(value)) {
-      return applyInFull(rule);
+    int index = shortIndex(rule.lineNumberText);
+    if (index < 0) {
+      const double value = numericValue(rule.lineNumberText);
+      // A whole number in the table's range: no rounding to do, nothing to
+      // raise. Any other goes the full way, which rounds or raises.
+      if (!(value >= 0 && value < DropFileTable::kSlots) || value != static_cast<int>(value)) {
+        return applyInFull(rule);
+      }
+      index = static_cast<int>(value);
     }
-    const int index = static_cast<int>(value);
     const bool asTyped = table_.keeps(index);
     if (reader_.atEnd()) return false;
     const std::string_view match = reader_.readLineView(spare_);
@@ -138,6 +141,16 @@ class InPlaceReading {
     }
     progress_.mark(Progress::kBlock);
     return true;
+  }
+
+  // The slot of a line number of one or two digits within the table, read
+  // where it lies; -1 for any other text, which numericValue reads.
+  static int shortIndex(const Line& text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.size() == 1 && digit(text[0])) return text[0] - '0';
+    if (text.size() != 2 || !digit(text[0]) || !digit(text[1])) return -1;
+    const int index = (text[0] - '0') * 10 + (text[1] - '0');
+    return index < DropFileTable::kSlots ? index : -1;
   }
 
   // Whether `text` equals `match` upper-cased. Texts of different lengths

@@ -379,6 +379,8 @@ TEST(RuleFileInPlaceTest, TheShortcutLeavesWhatTheFullReadingLeaves) {
       {"numbers that round, based, signed, blank-led",
        "2.6\r\n*\r\na\r\n&H1A\r\n*\r\nb\r\n+7\r\n*\r\nc\r\n  "
        "9\r\n*\r\nd\r\n-0\r\n*\r\ne\r\n4E1\r\n*\r\nf\r\n"},
+      {"short numbers read where they lie",
+       "00\r\n*\r\na\r\n07\r\n*\r\nb\r\n52\r\n*\r\nc\r\n0\r\n*\r\nd\r\n9x\r\n*\r\ne\r\n"},
       {"a slot past the table", "12\r\n*\r\nok\r\n53\r\n*\r\nno\r\n"},
       {"a slot below the table, no wildcard", "-1\r\nX\r\nno\r\n"},
       {"a number beyond 16 bits", "70000\r\n*\r\nno\r\n"},
