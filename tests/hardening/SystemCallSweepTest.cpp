@@ -195,6 +195,46 @@ TEST_P(SystemCallSweepTest, EveryCallInterruptedOrRefusedOnce) {
   RecordProperty("calls", static_cast<int>(calls.size()));
 }
 
+// The directory the drop file lies in is opened before anything is
+// written: any refusal of that open (no room, quota, read-only, no
+// descriptor or memory left) is reported with the drop file as it was, never
+// after the rename with the new file already in place.
+TEST(DirectoryOpenTest, ARefusedDirectoryOpenLeavesTheDropFileAsItWas) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime's own calls are not made to be refused";
+  if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string before = joinLines(gapLines());
+  Node probe({"probe", false, false});
+  const std::string trace = probe.directory.path() + ".trace";
+  ASSERT_EQ(probe.run({"strace", "-qq", "-e", "trace=openat", "-o", trace}).exitStatus, 0);
+  // The occurrence of the directory's open among the openat calls.
+  int occurrence = 0;
+  {
+    std::ifstream in(trace);
+    int seen = 0;
+    for (std::string line; std::getline(in, line) && occurrence == 0;) {
+      if (!line.starts_with("openat(")) continue;
+      ++seen;
+      if (line.find("O_DIRECTORY") != std::string::npos) occurrence = seen;
+    }
+  }
+  ::unlink(trace.c_str());
+  ASSERT_GT(occurrence, 0);
+  for (const char* refusal : {"ENOSPC", "EDQUOT", "EROFS", "EMFILE", "ENFILE", "ENOMEM"}) {
+    SCOPED_TRACE(refusal);
+    Node node({"refused", false, false});
+    const auto names = node.directory.names();
+    const ChildResult result = node.run(
+        {"strace", "-qq", "-o", "/dev/null", "-e", "trace=openat", "-e",
+         std::string("inject=openat:error=") + refusal + ":when=" + std::to_string(occurrence)});
+    EXPECT_NE(result.exitStatus, 0);
+    const Report report = reportOf(result.err);
+    EXPECT_EQ(report.number, result.exitStatus) << result.err;
+    EXPECT_EQ(report.place, static_cast<int>(ErrorPlace::kReaderOpenDropFile)) << result.err;
+    EXPECT_EQ(node.directory.read("DOOR.SYS"), before);
+    EXPECT_EQ(node.directory.names(), names);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, SystemCallSweepTest,
                          ::testing::Values(Scenario{"TemporaryFile", false, false},
                                            Scenario{"InPlace", true, false},
