@@ -21,13 +21,17 @@ CheckInvocation CheckInvocation::parse(const std::vector<std::string>& arguments
   }
   invocation.rules = parsed.value("rules");
   invocation.strict = parsed.has("strict");
-  if (parsed.has("keep")) {
-    const std::string wrong = invocation.keep.parse(parsed.value("keep"));
+  // Every --keep adds its lines, as droptune-door reads them.
+  for (const auto& [name, value] : parsed.options) {
+    if (name != "keep") continue;
+    LineSet lines;
+    const std::string wrong = lines.parse(value);
     if (!wrong.empty()) {
       invocation.action = CommandAction::kUsageError;
       invocation.error = "--keep: " + wrong;
       return invocation;
     }
+    invocation.keep.add(lines);
   }
   std::vector<std::string> words = parsed.operands;
   words.insert(words.end(), parsed.afterSeparator.begin(), parsed.afterSeparator.end());

@@ -17,6 +17,7 @@ class LineSet {
   std::string parse(std::string_view text);
 
   void add(int line);
+  void add(const LineSet& other) { lines_ |= other.lines_; }
   // False for a number outside 1..52.
   bool contains(int line) const;
   bool empty() const { return lines_.none(); }

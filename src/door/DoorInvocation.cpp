@@ -41,9 +41,14 @@ DoorInvocation DoorInvocation::parse(const std::vector<std::string>& arguments) 
   invocation.keepGoing = parsed.has("keep-going");
   invocation.giveBack = parsed.has("give-back");
   if (parsed.has("say")) invocation.say = parsed.value("say");
-  if (parsed.has("keep")) {
-    const std::string wrong = invocation.keep.parse(parsed.value("keep"));
+  // Every --keep adds its lines, as every --cap adds a cap: a second list
+  // must not undo the first without a word.
+  for (const auto& [name, value] : parsed.options) {
+    if (name != "keep") continue;
+    LineSet lines;
+    const std::string wrong = lines.parse(value);
     if (!wrong.empty()) return usageError("--keep: " + wrong);
+    invocation.keep.add(lines);
   }
   invocation.dropFile = parsed.operands[0];
   invocation.door = parsed.afterSeparator;

@@ -109,6 +109,16 @@ TEST(CheckCommandOptionsTest, ANameThatIsAnotherFileIsDroptuneDoorsRefusal) {
   EXPECT_EQ(files.contents("/bbs/node2/door.sys"), "a caller's from before");
 }
 
+// As --cap and --set, so a second --keep cannot silently give line 23 up.
+TEST(CheckCommandOptionsTest, EveryKeepAddsItsLines) {
+  const CheckInvocation invocation =
+      CheckInvocation::parse({"--keep", "23", "--keep=33,34", "--keep", "36,23", "DOOR.SYS"});
+  EXPECT_EQ(invocation.error, "");
+  EXPECT_EQ(invocation.keep.text(), "23,33,34,36");
+  EXPECT_EQ(CheckInvocation::parse({"--keep", "23", "--keep", "0"}).action,
+            CommandAction::kUsageError);
+}
+
 TEST(CheckCommandOptionsTest, AMistypedOptionIsAUsageError) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--cap", "19"},
                                                     {"--cap-time", "-1"},
