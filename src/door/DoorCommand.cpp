@@ -365,8 +365,10 @@ std::string DoorCommand::writeBack(const DoorDecision& decision, const DoorEnd& 
                  GiveBack::listed(merged.doorChanges);
     }
     if (!merged.notTaken.empty()) {
-      outcome += "; the door's lines " + GiveBack::listed(merged.notTaken) +
-                 " left out: the BBS's file has no such lines";
+      const bool one = merged.notTaken.size() == 1;
+      outcome += std::string("; the door's line") + (one ? " " : "s ") +
+                 GiveBack::listed(merged.notTaken) + " left out: the BBS's file has no such line" +
+                 (one ? "" : "s");
     }
   }
   return outcome;

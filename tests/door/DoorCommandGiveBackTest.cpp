@@ -137,6 +137,37 @@ TEST(DoorCommandGiveBackTest, OnlyALinkThatWasThereWhenTheRunReadTheFileIsFollow
   }
 }
 
+// A 31-line file: what the door wrote past it has no line to go back to.
+TEST(DoorCommandGiveBackTest, TheDoorsLinesPastTheBbssFileAreNamedLeftOut) {
+  const struct {
+    std::vector<int> changed;
+    std::string said;
+  } cases[] = {
+      {{42}, "; the door's line 42 left out: the BBS's file has no such line"},
+      {{40, 42}, "; the door's lines 40, 42 left out: the BBS's file has no such lines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    GiveBackBench bench;
+    std::vector<std::string> lines = testing::gapLines();
+    lines.resize(31);
+    bench.files.addFile("node1/DOOR.SYS", testing::joinLines(lines));
+    const DoorDecision decision = bench.run();
+    ASSERT_NE(decision.giveBack, nullptr);
+    std::string written = bench.files.contents("node1/DOOR.SYS");
+    for (const int line : c.changed) {
+      std::size_t at = 0;
+      for (int k = 1; k < line; ++k) at = written.find("\r\n", at) + 2;
+      written.insert(at, "door");
+    }
+    bench.files.replace("node1/DOOR.SYS", written);
+    bench.giveBack(decision, DoorEnd{0, 0});
+    EXPECT_EQ(bench.files.contents("node1/DOOR.SYS"), testing::joinLines(lines));
+    const std::string log = bench.lastLog();
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.said.size())), c.said) << log;
+  }
+}
+
 // With --keep-going on a file droptune could not convert, the BBS's file is
 // the one the door had: nothing to give back, nothing written.
 TEST(DoorCommandGiveBackTest, NothingIsGivenBackWhenDroptuneWroteNothing) {
