@@ -153,7 +153,7 @@ void RunSequence::convert(const Line& path, PathLookup& lookup, Progress& progre
       table = read;
     }
   });
-  adjust(found, table);
+  adjust(found, lock.held(), table);
   if (dryRun_) {
     concerning(path, [&] { TextLineWriter::checkWritable(files_, interrupts_, lock.held()); });
     if (observer_ != nullptr) observer_->writeChecked(table, loaded);
@@ -171,8 +171,9 @@ void RunSequence::convert(const Line& path, PathLookup& lookup, Progress& progre
 }
 
 // The companions' options, after the rules; a --set reads the lines the
-// BBS wrote, which the table no longer holds where it realigned them.
-void RunSequence::adjust(const Line& found, DropFileTable& table) {
+// BBS wrote, which the table no longer holds where it realigned them. They
+// are read from the file locked: the name may stand for another one by now.
+void RunSequence::adjust(const Line& found, const HeldFile& held, DropFileTable& table) {
   if (options_.caps.empty() && options_.settings.empty()) return;
   FieldSources sources;
   sources.directory = directoryOf(found);
@@ -180,7 +181,7 @@ void RunSequence::adjust(const Line& found, DropFileTable& table) {
   if (!options_.settings.empty()) {
     concerning(found, [&] {
       TextLineReader reader(files_);
-      reader.open(found, ErrorPlace::kReaderOpenDropFile);
+      reader.open(held);
       while (!reader.atEnd() && sources.written.size() < DropFileTable::kLastLine) {
         sources.written.push_back(reader.readLine());
       }

@@ -11,6 +11,7 @@
 #include "conversion/LineSet.h"
 #include "conversion/RuleFile.h"
 #include "platform/CommandLine.h"
+#include "textfile/HeldFile.h"
 
 namespace droptune {
 
@@ -82,7 +83,7 @@ class RunSequence {
   int reportMissing(const std::vector<Line>& pieces, ProgressRow& progress);
   int reportRunError(const RunError& failure);
   void endScreen();
-  void adjust(const Line& found, DropFileTable& table);
+  void adjust(const Line& found, const HeldFile& held, DropFileTable& table);
   std::string directoryOf(const Line& found) const;
 
   FileSystem& files_;

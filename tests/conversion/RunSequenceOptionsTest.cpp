@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ErrorNumber.h"
 #include "conversion/LineAdjustments.h"
 #include "conversion/RunObserver.h"
 #include "conversion/RunSequence.h"
@@ -87,6 +88,45 @@ TEST(RunSequenceOptionsTest, OptionsChangeWhatTheRunWrites) {
     sequence.setOptions(optionsOf(c.options), {"/home/door", '/', &environment});
     EXPECT_EQ(sequence.run("/bbs/node1/DOOR.SYS"), 0);
     EXPECT_EQ(run.files.contents("/bbs/node1/DOOR.SYS"), c.expected);
+  }
+}
+
+// A --set takes the BBS's lines from the file locked and read. Another
+// process that puts a link to a file the caller must not read in the drop
+// file's place (and may put the file back before the rename) gets none of
+// that file into the drop file, in a run or a dry run.
+TEST(RunSequenceOptionsTest, ASettingReadsTheFileLockedNotWhatTheNameNowIs) {
+  for (bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "run");
+    InMemoryRun run;
+    auto lines = gapLines();
+    lines[0] = "COM1:";
+    run.files.addDirectory("/bbs");
+    run.files.addDirectory("/bbs/node");
+    run.files.addDirectory("/root");
+    run.files.addFile("/bbs/node/DOOR.SYS", joinLines(lines));
+    run.files.addFile("/root/SECRET", "root only\r\n");
+    run.files.addFile("DOORSYS.CFG", "");
+    bool swapped = false;
+    run.files.onCall([&](const Call& call) {
+      // The rule file's open: the drop file was read before it.
+      if (swapped || call.op != Op::kOpenForReading) return;
+      swapped = true;
+      run.files.addLink("/bbs/node/DOOR.SYS", "/root/SECRET");
+    });
+    RunSequence sequence(run.files, run.interrupts, run.console, run.errors, run.screen);
+    Adjusted observer;
+    sequence.observe(observer);
+    if (dry) sequence.dryRun();
+    sequence.setOptions(optionsOf({{"set", "21={line:1}"}}), {"/home/door", '/', nullptr});
+    const int status = sequence.run("/bbs/node/DOOR.SYS");
+    EXPECT_TRUE(swapped);
+    if (!dry) {
+      EXPECT_EQ(status, error::kWriteProtected);
+    }
+    ASSERT_EQ(observer.steps.size(), 1U);
+    EXPECT_EQ(observer.steps[0].after, "COM1:");
+    EXPECT_EQ(run.files.contents("/root/SECRET"), "root only\r\n");
   }
 }
 
