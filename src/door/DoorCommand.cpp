@@ -118,6 +118,7 @@ DoorDecision DoorCommand::run(const DoorInvocation& invocation) {
   const bool saving = !invocation.save.empty() &&
                       SavedRuns::readBytes(files_, PathLookup(files_).resolve(named), written) == 0;
   keepOriginal_ = invocation.giveBack;
+  followTarget_ = invocation.giveBack || !invocation.options.name.empty();
   found_.clear();
   foundTarget_.clear();
   originalRead_ = false;
@@ -192,6 +193,11 @@ std::string DoorCommand::afterDoor(const DoorInvocation& invocation, const DoorD
     if (const auto content = name.doorContent()) {
       FileLock lock(files_, screen_.clock());
       lock.acquire(decision.dropFound, ErrorPlace::kDoorNameCopy);
+      // A link put in the drop file's place while the door ran: its target
+      // is no file of the BBS's.
+      if (lock.held().path() != decision.foundTarget) {
+        throw RunError(error::kAccessDenied, ErrorPlace::kReaderOpen);
+      }
       FileReplacement replacement(files_, interrupts_);
       replacement.begin(decision.dropFound);
       replacement.add(*content);
@@ -268,15 +274,16 @@ void DoorCommand::lineAdjusted(const Adjustment& step) {
 void DoorCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadReport&,
                                  const DropFileTable&) {
   found_ = found;
-  if (!keepOriginal_) return;
-  originalRead_ = SavedRuns::readBytes(files_, found, original_) == 0;
-  // The file the write-back may replace: a link the BBS made is followed
-  // as the run followed it, one put there later is not.
-  try {
-    foundTarget_ = FileLock::followLinks(files_, found);
-  } catch (const RunError&) {
-    foundTarget_ = found;
+  // The file a write after the door may replace: a link the BBS made is
+  // followed as the run followed it, one put there later is not.
+  if (followTarget_) {
+    try {
+      foundTarget_ = FileLock::followLinks(files_, found);
+    } catch (const RunError&) {
+      foundTarget_ = found;
+    }
   }
+  if (keepOriginal_) originalRead_ = SavedRuns::readBytes(files_, found, original_) == 0;
 }
 
 void DoorCommand::dropFileWritten(const DropFileTable& table,

@@ -135,7 +135,8 @@ class DoorCommand : private RunObserver {
   bool keepOriginal_ = false;
   Line found_;
   Line foundTarget_;
-  std::string original_;  // the drop file's bytes as the BBS wrote them
+  bool followTarget_ = false;  // --give-back or --name write the file again
+  std::string original_;       // the drop file's bytes as the BBS wrote them
   bool originalRead_ = false;
   std::shared_ptr<const GiveBack> giveBack_;
   std::vector<std::string> notes_;  // the options' warnings

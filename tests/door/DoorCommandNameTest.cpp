@@ -95,6 +95,23 @@ TEST(DoorCommandNameTest, ALinkPutInTheNamesPlaceIsNotFollowed) {
   EXPECT_EQ(bench.files.openCount(), 0);
 }
 
+// Nor may a link put in the drop file's place take what the door wrote.
+TEST(DoorCommandNameTest, ALinkPutInTheDropFilesPlaceIsNotWrittenThrough) {
+  NameBench bench;
+  DoorCommand command(bench.files, bench.interrupts, bench.screen, bench.host);
+  const DoorDecision decision = command.run(bench.invocation("door.sys"));
+  bench.files.addFile("node1/door.sys", "the door's own\r\n");
+  bench.files.addFile("node1/victim", "precious\n", 0600);
+  bench.files.addLink("node1/DOOR.SYS", "victim");
+  EXPECT_EQ(command.afterDoor(bench.invocation("door.sys"), decision),
+            "--name: what the door wrote in node1/door.sys could not be put in node1/DOOR.SYS: "
+            "permission denied, or not a plain file; node1/door.sys is left as the door left "
+            "it");
+  EXPECT_EQ(bench.files.contents("node1/victim"), "precious\n");
+  EXPECT_EQ(bench.files.contents("node1/door.sys"), "the door's own\r\n");
+  EXPECT_EQ(bench.files.openCount(), 0);
+}
+
 TEST(DoorCommandNameTest, AnotherFileOfThatNameStopsTheRunBeforeAnythingChanges) {
   NameBench bench;
   bench.files.addFile("node1/door.sys", "the last caller's\r\n");
