@@ -270,6 +270,13 @@ void DoorCommand::lineAdjusted(const Adjustment& step) {
   if (!step.changed()) notes_.push_back("warning: " + step.warning);
 }
 
+// A run without a lock may mix with the BBS's own write: the sysop must see it.
+void DoorCommand::dropFileUnlocked(const Line& found) {
+  notes_.push_back("warning: " + found +
+                   " was not locked: its file system keeps no locks, so nothing kept other "
+                   "programs out while it was converted");
+}
+
 // Read under the run's lock: exactly the bytes the table was loaded from.
 void DoorCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadReport&,
                                  const DropFileTable&) {

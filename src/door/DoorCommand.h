@@ -121,6 +121,7 @@ class DoorCommand : private RunObserver {
   void dropFileWritten(const DropFileTable& table,
                        const DropFileTable::LoadReport& loaded) override;
   void lineAdjusted(const Adjustment& step) override;
+  void dropFileUnlocked(const Line& found) override;
   // Reads the file the door left, merges, writes it back; what was given back.
   std::string writeBack(const DoorDecision& decision, const DoorEnd& end);
   static void tellCaller(DoorHost& host, const DoorInvocation& invocation);

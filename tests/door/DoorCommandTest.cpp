@@ -74,6 +74,19 @@ TEST(DoorCommandTest, ConvertsThenStartsTheDoorItFoundFirst) {
   EXPECT_EQ(bench.host.logs.count(""), 0u);
 }
 
+// Where no lock can be had the door still starts, and the log says why the
+// drop file was open to other writers meanwhile.
+TEST(DoorCommandTest, ARunWithoutALockSaysSoInTheLog) {
+  DoorBench bench;
+  bench.files.withoutLocks();
+  const DoorDecision decision = bench.run(bench.invocation("door"));
+  EXPECT_TRUE(decision.startDoor);
+  EXPECT_EQ(bench.host.logs["door.log"],
+            "T droptune-door: /bbs/node1: DOOR.SYS converted (status 0), rules /bbs/DOORSYS.CFG; "
+            "door started: door; warning: node1/DOOR.SYS was not locked: its file system keeps "
+            "no locks, so nothing kept other programs out while it was converted\n");
+}
+
 // A door that cannot start is found before anything is read: the BBS gets
 // its drop file back as it wrote it, unless told to go on.
 TEST(DoorCommandTest, ADoorThatCannotStartLeavesTheDropFileAsWritten) {
