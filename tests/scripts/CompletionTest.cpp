@@ -57,6 +57,8 @@ TEST_F(CompletionTest, OffersEachCommandsOwnOptionsAndLeavesPathsToBash) {
       {{"droptune-check", "--rules", ""}, ""},
       {{"droptune-door", "--k"}, "--keep-going --keep"},
       {{"droptune-door", "--log", "--"}, ""},  // a file named "--..."
+      {{"droptune-door", "--line-ends", ""}, "dos unix keep"},
+      {{"droptune-check", "--line-ends", "u"}, "unix"},
       {{"droptune-door", "node1", "--", "door", "--k"}, ""},
   };
   for (const auto& c : cases) {
