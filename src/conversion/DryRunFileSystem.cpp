@@ -23,6 +23,7 @@ OpenResult DryRunFileSystem::openDirectory(const std::string& path) {
 OpenResult DryRunFileSystem::openToRewrite(FileHandle directory, const std::string& name) {
   OpenResult opened = host_.openToRead(directory, name);
   if (opened.error == 0) opened.writeError = host_.mayWrite(directory, name);
+  if (opened.error == 0 && opened.writeError == 0) writable_.insert(opened.handle);
   return opened;
 }
 
@@ -77,9 +78,16 @@ int DryRunFileSystem::copyAttributes(FileHandle, const FileStatus&) { return kWr
 
 int DryRunFileSystem::copyAccess(FileHandle, FileHandle) { return kWritesNothing; }
 
-int DryRunFileSystem::close(FileHandle handle) { return host_.close(handle); }
+int DryRunFileSystem::close(FileHandle handle) {
+  writable_.erase(handle);
+  return host_.close(handle);
+}
 
-LockResult DryRunFileSystem::tryLock(FileHandle handle) { return host_.tryLock(handle); }
+// The real run would lock a handle that writes, which a lock for reading
+// held elsewhere keeps waiting.
+LockResult DryRunFileSystem::tryLock(FileHandle handle) {
+  return writable_.count(handle) != 0 ? host_.tryLockAsWriter(handle) : host_.tryLock(handle);
+}
 
 FileStatus DryRunFileSystem::statusOf(FileHandle handle) { return host_.statusOf(handle); }
 

@@ -6,6 +6,7 @@
 // asks whether it may (refusing only what the host would refuse) and hands
 // back a handle that only reads; every call that would create, write,
 // rename or remove is refused.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class DryRunFileSystem : public FileSystem {
 
  private:
   FileSystem& host_;
+  std::set<FileHandle> writable_;  // open where a real run would write
 };
 
 }  // namespace droptune

@@ -150,6 +150,9 @@ class FileSystem {
   // handle is closed. Where one kind of lock is kept for a file opened only
   // for reading, it may be a lock that excludes writers only.
   virtual LockResult tryLock(FileHandle handle) = 0;
+  // As tryLock, on a handle that only reads standing in for one that could
+  // write: busy also where the lock held elsewhere keeps out writers only.
+  virtual LockResult tryLockAsWriter(FileHandle handle) { return tryLock(handle); }
   // Who holds the lock of the open file, in words ("process 1234 (sbbs)"),
   // where the host can tell; "" where it cannot.
   virtual std::string lockHolder(FileHandle handle) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -497,24 +498,42 @@ TEST(CheckRunTest, UsageErrorsAndPathsOfSeveralWords) {
 }
 
 // The check takes droptune's own lock: a drop file another process holds
-// locked past droptune's wait is droptune's 70, and the check says so.
+// locked past droptune's wait is droptune's 70, and the check says so. A
+// lock for reading keeps droptune's writer out, so it keeps the check out.
 TEST(CheckRunTest, ADropFileLockedElsewhereIsPredictedAsDroptunesStatus) {
   const Scenario scenario{"locked", dropFile(), crlf({"20", "*", "GR"}), {}};
-  const Node checked(scenario);
-  const Node converted(scenario);
-  for (const Node* node : {&checked, &converted}) {
-    const int held = ::open((node->directory.path() + "/DOOR.SYS").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const ChildResult result = run(node == &checked ? checkBinary() : droptuneBinary(), *node, {});
-    EXPECT_EQ(result.exitStatus, 70) << result.out;
-    if (node == &checked) {
-      EXPECT_NE(result.out.find("droptune would stop with error 70"), std::string::npos)
-          << result.out;
+  const struct {
+    const char* what;
+    std::function<bool(int)> take;
+  } holders[] = {
+      {"flock", [](int fd) { return ::flock(fd, LOCK_EX) == 0; }},
+      {"a read lock (lockf's kind)",
+       [](int fd) {
+         struct flock shared {};
+         shared.l_type = F_RDLCK;
+         shared.l_whence = SEEK_SET;
+         return ::fcntl(fd, F_SETLK, &shared) == 0;
+       }},
+  };
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    const Node checked(scenario);
+    const Node converted(scenario);
+    for (const Node* node : {&checked, &converted}) {
+      const int held = ::open((node->directory.path() + "/DOOR.SYS").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(held, 0);
+      ASSERT_TRUE(holder.take(held));
+      const ChildResult result =
+          run(node == &checked ? checkBinary() : droptuneBinary(), *node, {});
+      EXPECT_EQ(result.exitStatus, 70) << result.out;
+      if (node == &checked) {
+        EXPECT_NE(result.out.find("droptune would stop with error 70"), std::string::npos)
+            << result.out;
+      }
+      ::close(held);
     }
-    ::close(held);
+    EXPECT_EQ(checked.directory.read("DOOR.SYS"), scenario.drop);
   }
-  EXPECT_EQ(checked.directory.read("DOOR.SYS"), scenario.drop);
 }
 
 // Watchers of the drop file see it read and closed, never closed after a

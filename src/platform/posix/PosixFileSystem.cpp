@@ -377,6 +377,26 @@ LockResult PosixFileSystem::tryLock(FileHandle handle) {
   return {LockState::kHeld, lastError()};
 }
 
+// A read lock held elsewhere lets this reader's lock be had, but not a
+// writer's: the lock is let go again and the try counts as refused.
+LockResult PosixFileSystem::tryLockAsWriter(FileHandle handle) {
+  const LockResult tried = tryLock(handle);
+  if (tried.state != LockState::kHeld || tried.error != 0) return tried;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (retrying([&] { return ::fcntl(handle, F_OFD_GETLK, &probe); }) != 0 ||
+      probe.l_type == F_UNLCK) {
+    return tried;
+  }
+  struct flock none {};
+  none.l_type = F_UNLCK;
+  none.l_whence = SEEK_SET;
+  ::fcntl(handle, F_OFD_SETLK, &none);
+  ::flock(handle, LOCK_UN);
+  return {LockState::kBusy, 0};
+}
+
 std::string PosixFileSystem::lockHolder(FileHandle handle) { return lockHolderOf(handle); }
 
 FileStatus PosixFileSystem::status(const std::string& path) {

@@ -33,6 +33,7 @@ class PosixFileSystem : public FileSystem {
   int copyAccess(FileHandle from, FileHandle to) override;
   int close(FileHandle handle) override;
   LockResult tryLock(FileHandle handle) override;
+  LockResult tryLockAsWriter(FileHandle handle) override;
   std::string lockHolder(FileHandle handle) override;
   FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;

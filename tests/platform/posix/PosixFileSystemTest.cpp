@@ -297,6 +297,32 @@ TEST_F(PosixFileSystemTest, TheLockExcludesAndIsExcludedByBothKinds) {
   }
 }
 
+// A handle that only reads, standing in for one that would write (a dry
+// run's), gets what a writer would: a read lock held elsewhere refuses it.
+TEST_F(PosixFileSystemTest, ALockAsAWriterIsRefusedWhereOnlyReadersMayLock) {
+  dir.write("DOOR.SYS", "x");
+  const int other = ::open(dir.file("DOOR.SYS").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &shared), 0);
+  const OpenResult reader = files.openToRead(folder, "DOOR.SYS");
+  ASSERT_EQ(reader.error, 0);
+  EXPECT_EQ(files.tryLockAsWriter(reader.handle).state, LockState::kBusy);
+  // Refused, it holds nothing: a flock elsewhere is not kept out meanwhile.
+  const int third = ::open(dir.file("DOOR.SYS").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(::flock(third, LOCK_EX | LOCK_NB), 0);
+  ::close(third);
+  EXPECT_EQ(files.tryLock(reader.handle).state, LockState::kHeld) << "a reader may lock";
+  files.close(reader.handle);
+  ::close(other);
+  const OpenResult alone = files.openToRead(folder, "DOOR.SYS");
+  ASSERT_EQ(alone.error, 0);
+  EXPECT_EQ(files.tryLockAsWriter(alone.handle).state, LockState::kHeld);
+  files.close(alone.handle);
+}
+
 // A process that has ended cannot be finishing its rename: its temporary
 // file goes. One of a process that runs, and every other name, stays.
 TEST_F(PosixFileSystemTest, RemovesTheTemporaryFilesOfEndedProcessesOnly) {
