@@ -1,8 +1,8 @@
+#include "console/BannerTable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "console/BannerTable.h"
 
 namespace droptune {
 namespace {

@@ -1,3 +1,5 @@
+#include "console/StartupBanner.h"
+
 #include <gtest/gtest.h>
 #include <nettle/sha2.h>
 
@@ -7,7 +9,6 @@
 
 #include "base/Line.h"
 #include "console/BannerTable.h"
-#include "console/StartupBanner.h"
 #include "platform/posix/StandardOutput.h"
 #include "support/BannerPicture.h"
 #include "support/RecordingSink.h"
