@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -303,6 +304,11 @@ TEST_F(DoorRunTest, ALogLinkIsFollowedOnlyWhenTheCallerOwnsIt) {
   ChildResult result = door({"--log", "mine.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
   EXPECT_EQ(result.err, "");
   EXPECT_NE(directory_.read("real.log").find("door started: ./door.sh\n"), std::string::npos);
+  ::mkdir(directory_.file("kept").c_str(), 0755);
+  ASSERT_EQ(::symlink("kept", directory_.file("mine").c_str()), 0);
+  result = door({"--log", "mine/door.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(directory_.read("kept/door.log").find("door started: ./door.sh\n"), std::string::npos);
   if (::geteuid() != 0) GTEST_SKIP() << "a link owned by another user needs root to make";
   directory_.write("target.log", "");
   ASSERT_EQ(::symlink("target.log", directory_.file("planted.log").c_str()), 0);
@@ -312,6 +318,17 @@ TEST_F(DoorRunTest, ALogLinkIsFollowedOnlyWhenTheCallerOwnsIt) {
   EXPECT_EQ(directory_.read("target.log"), "");
   EXPECT_TRUE(
       result.err.starts_with("droptune-door: planted.log: a symbolic link owned by "
+                             "another user; not followed\n"))
+      << result.err;
+  // A folder on the way is a link too: one planted there leads nowhere.
+  ::mkdir(directory_.file("hidden").c_str(), 0700);
+  ASSERT_EQ(::symlink("hidden", directory_.file("logs").c_str()), 0);
+  ASSERT_EQ(::lchown(directory_.file("logs").c_str(), 65534, 65534), 0);
+  result = door({"--log", "logs/door.log", "node1", "--", "./door.sh", "node1/DOOR.SYS"});
+  EXPECT_EQ(result.exitStatus, kDoorStatus);
+  EXPECT_FALSE(std::filesystem::exists(directory_.file("hidden/door.log")));
+  EXPECT_TRUE(
+      result.err.starts_with("droptune-door: logs/door.log: a symbolic link owned by "
                              "another user; not followed\n"))
       << result.err;
 }

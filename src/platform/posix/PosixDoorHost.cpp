@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace droptune::posix {
 namespace {
@@ -44,74 +47,121 @@ int executableError(const std::string& path) {
 
 constexpr int kMaxLinkDepth = 40;
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+// The names of `path` from its last to its first, so the next is the back.
+std::vector<std::string> namesOf(const std::string& path) {
+  std::vector<std::string> names;
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start && path.compare(start, end - start, ".") != 0) {
+      names.push_back(path.substr(start, end - start));
+    }
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+  return names;
 }
 
-// The target of the symbolic link `path`, read from the link itself (so it
-// cannot be swapped between the look and the read), or why it is not
-// followed: a link someone else owns could lead root's line anywhere.
-std::string linkTarget(const std::string& path, std::string& target) {
-  const int link = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (link < 0) return std::strerror(errno);
+// The symbolic link held by `link` read (so it cannot be swapped between
+// the look and the read) and its names put next in `names`, or why it is
+// not followed: a link someone else owns could lead root's line anywhere,
+// a folder's as well as the log's own. A folder's may be root's too, as
+// /var/run is.
+std::string followLink(int link, bool folder, int& directory, std::vector<std::string>& names) {
   struct stat st {};
-  std::string why;
-  if (::fstat(link, &st) != 0) {
-    why = std::strerror(errno);
-  } else if (!S_ISLNK(st.st_mode)) {
-    why = std::strerror(ELOOP);  // changed meanwhile: not followed again
-  } else if (st.st_uid != ::geteuid()) {
-    why = "a symbolic link owned by another user; not followed";
-  } else {
-    char text[4096];
-    const ssize_t length = ::readlinkat(link, "", text, sizeof text);
-    if (length < 0 || static_cast<std::size_t>(length) == sizeof text) {
-      why = std::strerror(length < 0 ? errno : ENAMETOOLONG);
-    } else {
-      target.assign(text, static_cast<std::size_t>(length));
-      if (target.empty() || target[0] != '/') target = directoryOf(path) + target;
-    }
+  if (::fstat(link, &st) != 0) return std::strerror(errno);
+  if (!S_ISLNK(st.st_mode)) return std::strerror(ELOOP);  // changed meanwhile
+  if (st.st_uid != ::geteuid() && !(folder && st.st_uid == 0)) {
+    return "a symbolic link owned by another user; not followed";
   }
-  ::close(link);
-  return why;
+  char text[4096];
+  const ssize_t length = ::readlinkat(link, "", text, sizeof text);
+  if (length < 0 || static_cast<std::size_t>(length) == sizeof text) {
+    return std::strerror(length < 0 ? errno : ENAMETOOLONG);
+  }
+  const std::string target(text, static_cast<std::size_t>(length));
+  if (target.empty()) return std::strerror(ENOENT);
+  if (target[0] == '/') {
+    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return std::strerror(errno);
+    ::close(directory);
+    directory = root;
+  }
+  for (std::string& name : namesOf(target)) names.push_back(std::move(name));
+  return "";
 }
 
 constexpr char kNotALog[] = "not a regular file or a terminal";
 
 // The log opened for appending, or -1 with why. Never waits: a FIFO
-// nobody reads would hold the door back for ever.
+// nobody reads would hold the door back for ever. Walked one name at a time
+// from a folder held open, so no link is followed that the caller does not
+// own.
 int openLog(const std::string& path, std::string& why) {
-  std::string current = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    const int fd = ::open(
-        current.c_str(),
-        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EINTR) continue;
-    if (fd < 0 && errno == ELOOP) {
-      why = linkTarget(current, current);
-      if (!why.empty()) return -1;
-      continue;
-    }
-    if (fd < 0) {
-      struct stat st {};
-      why = errno == ENXIO && ::lstat(current.c_str(), &st) == 0 ? kNotALog : std::strerror(errno);
-      return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      why = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode) && !(S_ISCHR(st.st_mode) && ::isatty(fd))) {
-      why = kNotALog;
-    } else if (::fcntl(fd, F_SETFL, O_APPEND) != 0) {
-      why = std::strerror(errno);
-    } else {
-      return fd;
-    }
-    ::close(fd);
+  std::vector<std::string> names = namesOf(path);
+  int directory = ::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    why = std::strerror(errno);
     return -1;
   }
-  why = std::strerror(ELOOP);
+  if (names.empty()) names.emplace_back(".");  // refused below as a directory
+  int links = 0;
+  int fd = -1;
+  while (why.empty() && !names.empty()) {
+    const std::string name = names.back();
+    names.pop_back();
+    const bool last = names.empty();
+    fd = last ? ::openat(
+                    directory, name.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+                    0666)
+              : ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR) {
+      names.push_back(name);
+      continue;
+    }
+    if (fd < 0 && last && errno == ELOOP) {
+      fd = ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } else if (fd < 0) {
+      struct stat st {};
+      why = errno == ENXIO && ::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                ? kNotALog
+                : std::strerror(errno);
+      break;
+    } else if (last) {
+      break;
+    }
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+      why = std::strerror(errno);
+    } else if (S_ISLNK(st.st_mode)) {
+      why =
+          ++links > kMaxLinkDepth ? std::strerror(ELOOP) : followLink(fd, !last, directory, names);
+    } else if (S_ISDIR(st.st_mode)) {
+      ::close(directory);
+      directory = fd;
+      fd = -1;
+      continue;
+    } else {
+      why = std::strerror(ENOTDIR);
+    }
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ::close(directory);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode) && !(S_ISCHR(st.st_mode) && ::isatty(fd))) {
+    why = kNotALog;
+  } else if (::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+    why = std::strerror(errno);
+  } else {
+    return fd;
+  }
+  ::close(fd);
   return -1;
 }
 
