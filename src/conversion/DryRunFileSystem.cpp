@@ -89,6 +89,8 @@ LockResult DryRunFileSystem::tryLock(FileHandle handle) {
   return writable_.count(handle) != 0 ? host_.tryLockAsWriter(handle) : host_.tryLock(handle);
 }
 
+std::string DryRunFileSystem::lockHolder(FileHandle handle) { return host_.lockHolder(handle); }
+
 FileStatus DryRunFileSystem::statusOf(FileHandle handle) { return host_.statusOf(handle); }
 
 FileStatus DryRunFileSystem::status(const std::string& path) { return host_.status(path); }

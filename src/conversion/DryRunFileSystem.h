@@ -40,6 +40,7 @@ class DryRunFileSystem : public FileSystem {
   int copyAccess(FileHandle from, FileHandle to) override;
   int close(FileHandle handle) override;
   LockResult tryLock(FileHandle handle) override;
+  std::string lockHolder(FileHandle handle) override;
   FileStatus statusOf(FileHandle handle) override;
   FileStatus status(const std::string& path) override;
   LinkResult readLink(const std::string& path) override;

@@ -530,6 +530,10 @@ TEST(CheckRunTest, ADropFileLockedElsewhereIsPredictedAsDroptunesStatus) {
         EXPECT_NE(result.out.find("droptune would stop with error 70"), std::string::npos)
             << result.out;
       }
+      // Both name the holder alike: this test's process.
+      EXPECT_NE((result.out + result.err).find("(held by process " + std::to_string(::getpid())),
+                std::string::npos)
+          << result.out << result.err;
       ::close(held);
     }
     EXPECT_EQ(checked.directory.read("DOOR.SYS"), scenario.drop);
