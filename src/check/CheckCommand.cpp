@@ -76,6 +76,7 @@ int CheckCommand::run(const CheckInvocation& invocation, CheckReport& report) {
   options_ = &invocation.options;
   adjustments_.clear();
   found_.clear();
+  held_ = nullptr;
   report.heading("drop file " + CheckReport::quoted(argument.path));
 
   // Nothing is opened for writing either: watchers of the drop file see it
@@ -138,18 +139,20 @@ void CheckCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadRe
   // Read again for the changes only: a failure there is none of the run's,
   // so it costs the list of changes, not the status.
   try {
-    changes_.emplace(files_, found);
+    changes_.emplace(files_, *held_);
   } catch (const RunError&) {
     changes_.reset();
   }
 }
 
 // The format and the count of lines say most of why a file cannot be loaded.
-void CheckCommand::dropFileNotLoaded(const Line& found, TextFormat format) {
+void CheckCommand::dropFileHeld(const HeldFile& held) { held_ = &held; }
+
+void CheckCommand::dropFileNotLoaded(const Line&, TextFormat format) {
   report_->text(format == TextFormat::kUnix ? "Unix line ends (LF)"
                                             : "DOS line ends (CR LF or CR)");
   try {
-    const LineChanges lines(files_, found);
+    const LineChanges lines(files_, *held_);
     if (!lines.complete()) return;  // a line too long: the cause says so
     report_->text(lines.count() == 0 ? std::string("no line") : linesWord(lines.count()));
   } catch (const RunError&) {

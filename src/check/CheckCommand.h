@@ -41,6 +41,7 @@ class CheckCommand : private RunObserver {
   void dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,
                       const DropFileTable& table) override;
   void dropFileNotLoaded(const Line& found, TextFormat format) override;
+  void dropFileHeld(const HeldFile& held) override;
   void rulesStarting(const Line& name) override;
   void ruleApplied(const RuleOutcome& outcome) override;
   void incompleteGroup(const RuleOutcome& outcome) override;
@@ -68,6 +69,7 @@ class CheckCommand : private RunObserver {
   const ConversionOptions* options_ = nullptr;
   std::vector<Adjustment> adjustments_;
   Line found_;
+  const HeldFile* held_ = nullptr;  // the run's, while it runs
 };
 
 }  // namespace droptune

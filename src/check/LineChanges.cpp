@@ -17,11 +17,15 @@ constexpr int kLinesKept = DropFileTable::kLastLine + 8;
 
 }  // namespace
 
+LineChanges::LineChanges(FileSystem& files, const HeldFile& held) {
+  TextLineReader reader(files);
+  reader.open(held);
+  readAll(reader);
+}
+
 // A fault past the lines droptune reads is none of its faults, so it only
 // ends the count.
-LineChanges::LineChanges(FileSystem& files, const Line& found) {
-  TextLineReader reader(files);
-  reader.open(found);
+void LineChanges::readAll(TextLineReader& reader) {
   try {
     while (!reader.atEnd()) {
       Line line = reader.readLine();

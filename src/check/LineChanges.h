@@ -17,10 +17,14 @@ class CheckReport;
 class FileSystem;
 class RuleReport;
 
+struct HeldFile;
+class TextLineReader;
+
 class LineChanges {
  public:
-  // Reads the file's own lines from `found`, as droptune reads them.
-  LineChanges(FileSystem& files, const Line& found);
+  // Reads the file's own lines, as droptune reads them, from the file the
+  // run holds: its name may stand for another file by now.
+  LineChanges(FileSystem& files, const HeldFile& held);
 
   // The file's lines, as far as they could be read.
   int count() const { return count_; }
@@ -37,6 +41,7 @@ class LineChanges {
                    const DropFileTable::LoadReport& loaded) const;
 
  private:
+  void readAll(TextLineReader& reader);
   std::optional<Line> originalLine(int k) const;
   std::vector<std::string> reasons(int k, int anchorLine, const RuleReport& rules,
                                    const DropFileTable& table,

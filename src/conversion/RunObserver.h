@@ -12,11 +12,16 @@ namespace droptune {
 struct Adjustment;
 class RunError;
 struct DropFileArgument;
+struct HeldFile;
 
 class RunObserver : public RuleObserver {
  public:
   // No plain file matches the argument: the run shows its message, 53.
   virtual void dropFileMissing(const DropFileArgument& argument) { static_cast<void>(argument); }
+  // The drop file as the run locked it, held until the run ends: an observer
+  // that reads it again reads `held`, never the name, which may stand for
+  // another file by now.
+  virtual void dropFileHeld(const HeldFile& held) { static_cast<void>(held); }
   // The drop file, found as `found`, is loaded into `table`.
   virtual void dropFileLoaded(const Line& found, const DropFileTable::LoadReport& loaded,
                               const DropFileTable& table) {

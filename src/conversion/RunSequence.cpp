@@ -110,6 +110,7 @@ void RunSequence::convert(const Line& path, PathLookup& lookup, Progress& progre
     lock.acquire(found, ErrorPlace::kReaderOpenDropFile);
   });
   unlocked_ = !lock.locked();
+  if (observer_ != nullptr) observer_->dropFileHeld(lock.held());
   if (unlocked_ && observer_ != nullptr) observer_->dropFileUnlocked(found);
   DropFileTable table(kept_);
   DropFileTable::LoadReport loaded;

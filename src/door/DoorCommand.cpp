@@ -1,5 +1,6 @@
 #include "door/DoorCommand.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -28,6 +29,21 @@
 
 namespace droptune {
 namespace {
+
+// The BBS's own bytes, read from the file the run locked: by its name they
+// could be another file's, one the BBS user may not read, by now.
+int readHeld(FileSystem& files, const HeldFile& held, std::string& bytes) {
+  constexpr std::size_t kLimit = std::size_t{1} << 22;
+  bytes.clear();
+  char buffer[16384];
+  while (bytes.size() < kLimit) {
+    const IoResult read = files.readAt(held.handle, bytes.size(), buffer, sizeof buffer);
+    if (read.error != 0) return read.error;
+    if (read.count == 0) break;
+    bytes.append(buffer, std::min(read.count, kLimit - bytes.size()));
+  }
+  return 0;
+}
 
 std::string doorOutcome(const DoorInvocation& invocation, int status, const ProgramLookup& found) {
   if (status != 0 && !invocation.keepGoing) return "door not started";
@@ -271,6 +287,8 @@ void DoorCommand::lineAdjusted(const Adjustment& step) {
 }
 
 // A run without a lock may mix with the BBS's own write: the sysop must see it.
+void DoorCommand::dropFileHeld(const HeldFile& held) { held_ = &held; }
+
 void DoorCommand::dropFileUnlocked(const Line& found) {
   notes_.push_back("warning: " + found +
                    " was not locked: its file system keeps no locks, so nothing kept other "
@@ -290,7 +308,7 @@ void DoorCommand::dropFileLoaded(const Line& found, const DropFileTable::LoadRep
       foundTarget_ = found;
     }
   }
-  if (keepOriginal_) originalRead_ = SavedRuns::readBytes(files_, found, original_) == 0;
+  if (keepOriginal_) originalRead_ = readHeld(files_, *held_, original_) == 0;
 }
 
 void DoorCommand::dropFileWritten(const DropFileTable& table,

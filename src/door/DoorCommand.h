@@ -33,6 +33,7 @@ namespace droptune {
 
 class DoorHost;
 class DoorName;
+struct HeldFile;
 class Environment;
 class FileSystem;
 class Interrupts;
@@ -122,6 +123,7 @@ class DoorCommand : private RunObserver {
                        const DropFileTable::LoadReport& loaded) override;
   void lineAdjusted(const Adjustment& step) override;
   void dropFileUnlocked(const Line& found) override;
+  void dropFileHeld(const HeldFile& held) override;
   // Reads the file the door left, merges, writes it back; what was given back.
   std::string writeBack(const DoorDecision& decision, const DoorEnd& end);
   static void tellCaller(DoorHost& host, const DoorInvocation& invocation);
@@ -135,6 +137,7 @@ class DoorCommand : private RunObserver {
   // For one run.
   bool keepOriginal_ = false;
   Line found_;
+  const HeldFile* held_ = nullptr;  // the run's, while it runs
   Line foundTarget_;
   bool followTarget_ = false;  // --give-back or --name write the file again
   std::string original_;       // the drop file's bytes as the BBS wrote them

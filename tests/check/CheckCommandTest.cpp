@@ -112,10 +112,10 @@ TEST(CheckCommandTest, GivesDroptunesStatusAndOpensNothingForWriting) {
 TEST(CheckCommandTest, ASecondReadingThatFailsLeavesTheStatusTheRuns) {
   const std::string drop = joinLines(gapLines());
   bool listLost = false;
-  for (int nth = 1; nth <= 6; ++nth) {
+  for (int nth = 1; nth <= 12; ++nth) {
     SCOPED_TRACE(nth);
     const Files files{drop, "20\r\n*\r\nGR\r\n", [nth](MemoryFileSystem& f) {
-                        f.failNth(Op::kOpenForReading, nth, error::kMediaError);
+                        f.failNth(Op::kReadAt, nth, error::kMediaError);
                       }};
     const Checked checked = check(files);
     if (checked.report.find("could not be read a second time") == std::string::npos) continue;
@@ -123,6 +123,24 @@ TEST(CheckCommandTest, ASecondReadingThatFailsLeavesTheStatusTheRuns) {
     EXPECT_EQ(checked.status, 0) << checked.report;
   }
   EXPECT_TRUE(listLost) << "no fault reached the second reading";
+}
+
+// The report's "before" texts come from the file the run holds: a link put
+// in the name's place meanwhile would show another file's lines, one the
+// BBS user may not read, on the sysop's screen.
+TEST(CheckCommandTest, TheLinesShownAreThoseOfTheFileTheRunHolds) {
+  const Files files{joinLines(gapLines()), "", [](MemoryFileSystem& f) {
+                      f.addFile("SECRET", "ROOT ONLY\r\n", 0600);
+                      bool swapped = false;
+                      f.onCall([&f, swapped](const testing::Call& call) mutable {
+                        if (swapped || call.op != Op::kReadAt) return;
+                        swapped = true;
+                        f.addLink("DOOR.SYS", "SECRET");
+                      });
+                    }};
+  const Checked checked = check(files);
+  EXPECT_EQ(checked.report.find("ROOT ONLY"), std::string::npos) << checked.report;
+  EXPECT_NE(checked.report.find("line 23: \"L23\" -> \"\""), std::string::npos) << checked.report;
 }
 
 // droptune answers a tail of "--help" or "--version" without looking for a
