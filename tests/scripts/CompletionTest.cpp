@@ -30,7 +30,7 @@ class CompletionTest : public ::testing::Test {
                          "COMP_WORDS=(";
     for (const std::string& word : words) script += "'" + word + "' ";
     script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\n";
-    script += "spec=$(complete -p " + words[0] + ")\nfunction=${spec#*-F }\n";
+    script += "registered=$(complete -p " + words[0] + ")\nfunction=${registered#*-F }\n";
     script += "\"${function%% *}\" " + words[0] + " \"${COMP_WORDS[COMP_CWORD]}\" " +
               "\"${COMP_WORDS[COMP_CWORD-1]}\"\necho \"${COMPREPLY[*]}\"\n";
     ChildOptions options;
