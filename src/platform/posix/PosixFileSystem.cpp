@@ -148,6 +148,11 @@ OpenResult PosixFileSystem::openToRewrite(FileHandle directory, const std::strin
     writeError = errorNumberFor(refused);
   }
   readAhead_.follow(fd);
+  if (ending_ == Ending::kProcessExits) {
+    rewriting_ = fd;
+    rewritingDirectory_ = directory;
+    rewritingName_ = name;
+  }
   return {fd, 0, writeError};
 }
 
@@ -335,6 +340,11 @@ int PosixFileSystem::copyAccess(FileHandle from, FileHandle to) {
 
 int PosixFileSystem::close(FileHandle handle) {
   readAhead_.release(handle);
+  if (handle == replaced_) {
+    replaced_ = rewriting_ = -1;
+    return 0;
+  }
+  if (handle == rewriting_ || handle == rewritingDirectory_) rewriting_ = rewritingDirectory_ = -1;
   // Retrying close after EINTR could close another file; it counts as closed.
   return ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
 }
@@ -460,7 +470,11 @@ int PosixFileSystem::listDirectory(const std::string& path, std::vector<Director
 int PosixFileSystem::rename(FileHandle directory, const std::string& from, const std::string& to) {
   const int renamed =
       retrying([&] { return ::renameat(directory, from.c_str(), directory, to.c_str()); });
-  return renamed == 0 ? 0 : errorNumberFor(errno, true);
+  if (renamed != 0) return errorNumberFor(errno, true);
+  if (rewriting_ >= 0 && directory == rewritingDirectory_ && to == rewritingName_) {
+    replaced_ = rewriting_;
+  }
+  return 0;
 }
 
 // Comes after the rename: every refusal is a device error with the new file
