@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -15,9 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <exception>
 #include <limits>
-#include <random>
 #include <string_view>
 
 #include "base/ErrorNumber.h"
@@ -537,10 +536,10 @@ int PosixFileSystem::removeLeftovers(FileHandle directory) {
 }
 
 std::string PosixFileSystem::uniqueSuffix() {
+  // From the kernel in one call: std::random_device first asks the
+  // processor what it offers, which in a virtual machine traps to the host.
   unsigned salt = 0;
-  try {
-    salt = std::random_device()();
-  } catch (const std::exception&) {
+  if (::getrandom(&salt, sizeof salt, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof salt)) {
     salt = static_cast<unsigned>(::time(nullptr));  // the pid keeps it apart from others
   }
   return std::to_string(::getpid()) + "-" + std::to_string(++counter_) + "-" + std::to_string(salt);
