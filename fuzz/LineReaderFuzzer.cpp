@@ -29,12 +29,24 @@ std::size_t pastLineEnd(const std::string& text, std::size_t at) {
   return at;
 }
 
+// The next line by each of the reader's ways in turn: as a new string, into
+// one kept from line to line, and as a view.
+Line nextLine(TextLineReader& reader, int way, Line& kept) {
+  if (way == 0) return reader.readLine();
+  if (way == 1) {
+    reader.readLine(kept);
+    return kept;
+  }
+  return Line(reader.readLineView(kept));
+}
+
 // Reads every line; returns how much of `text` they account for.
 std::size_t readAll(TextLineReader& reader, const std::string& text) {
   const bool unix = text.find('\r') == std::string::npos && text.find('\n') != std::string::npos;
   std::size_t at = 0;
-  while (!reader.atEnd()) {
-    const Line line = reader.readLine();
+  Line kept = "left over";
+  for (int way = 0; !reader.atEnd(); way = (way + 1) % 3) {
+    const Line line = nextLine(reader, way, kept);
     require(reader.format() == (unix ? TextFormat::kUnix : TextFormat::kDos), "the format");
     require(line.size() <= kMaxLineLength, "a line within the limit");
     require(line.find_first_of("\r\n") == Line::npos, "no line end inside a line");

@@ -31,6 +31,50 @@ void appendRun(Line& line, const char* bytes, std::size_t count) {
   }
 }
 
+// Where the first CR or LF of the `count` bytes at `run` stands; `count`
+// when there is none.
+std::size_t findLineEnd(const char* run, std::size_t count) {
+  const void* lf = std::memchr(run, '\n', count);
+  const std::size_t beforeLf =
+      lf == nullptr ? count : static_cast<std::size_t>(static_cast<const char*>(lf) - run);
+  const void* cr = std::memchr(run, '\r', beforeLf);
+  return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - run) : beforeLf;
+}
+
+// 16 bytes compared at once; where the vector unit is missing the compiler
+// does it byte by byte, with the same result.
+using Bytes16 = char __attribute__((vector_size(16)));
+
+// Bit j set for each byte j of `word` that is all ones (the result of a
+// vector compare): the high bits gathered into the top byte by one
+// multiplication (no two partial products meet, so nothing carries).
+std::uint64_t gatherBytes(std::uint64_t word) {
+  return ((word & 0x8080808080808080) * 0x0002040810204081) >> 56;
+}
+
+// Bit i for each byte i of the 64 at `bytes` that is a CR or an LF; `ctrlZ`
+// gets the bytes equal to 0x1A.
+std::uint64_t lineEndBits(const char* bytes, Bytes16& ctrlZ) {
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    Bytes16 chunk;
+    std::memcpy(&chunk, bytes + 16 * k, 16);
+    const Bytes16 ends = (chunk == '\n') | (chunk == '\r');
+    ctrlZ |= chunk == kCtrlZ;
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, &ends, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&ends) + 8, 8);
+    bits |= (gatherBytes(low) | gatherBytes(high) << 8) << (16 * k);
+  }
+  return bits;
+}
+
+// The bits below `count` of a word.
+std::uint64_t bitsBelow(std::size_t count) {
+  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
 }  // namespace
 
 TextLineReader::TextLineReader(FileSystem& files) : files_(files) {}
@@ -89,19 +133,15 @@ void TextLineReader::rewind() {
 
 void TextLineReader::start(FileHandle handle) {
   handle_ = handle;
-  blockOffset_ = 0;
-  blockLength_ = 0;
-  nextIndex_ = 0;
+  nextBlockAt_ = 0;
+  blockEnd_ = nextIndex_ = kBlockSize;
+  endsLow_ = endsHigh_ = 0;
   atPhysicalEnd_ = false;
   formatKnown_ = false;
   format_ = TextFormat::kDos;
   ahead_.clear();
   aheadIndex_ = 0;
-  const IoResult read = files_.readAt(handle_, 0, block_.data(), kBlockSize);
-  raiseIfFailed(read.error, ErrorPlace::kReaderFirstBlock);
-  blockLength_ = static_cast<std::uint16_t>(read.count);
-  blockHasEndOfFile_ = std::memchr(block_.data(), kEndOfFile, blockLength_) != nullptr;
-  atPhysicalEnd_ = blockLength_ == 0;
+  readBlock(ErrorPlace::kReaderFirstBlock);
 }
 
 void TextLineReader::close() {
@@ -109,31 +149,96 @@ void TextLineReader::close() {
   // Nothing was written, so a failing close loses nothing.
   if (ownsHandle_) files_.close(handle_);
   handle_ = -1;
+  endsLow_ = endsHigh_ = 0;
+  endsMarked_ = false;
 }
 
 void TextLineReader::requireOpen(ErrorPlace place) const {
   if (handle_ < 0) throw RunError(error::kNotOpen, place);
 }
 
+// The next block into the buffer's second half, found through once for its
+// line ends and its first 0x1A. The bytes before it stay.
+void TextLineReader::readBlock(ErrorPlace place) {
+  endsMarked_ = false;
+  char* block = buffer_.data() + kBlockSize;
+  const IoResult read = files_.readAt(handle_, nextBlockAt_, block, kBlockSize);
+  raiseIfFailed(read.error, place);
+  nextBlockAt_ += read.count;
+  blockEnd_ = static_cast<std::uint16_t>(kBlockSize + read.count);
+  atPhysicalEnd_ = read.count == 0;
+  // The whole half is looked at: bytes past the block's end are masked off
+  // below (the buffer starts zeroed, so none is ever unset).
+  Bytes16 ctrlZ{};
+  blockEndsLow_ = lineEndBits(block, ctrlZ);
+  blockEndsHigh_ = lineEndBits(block + 64, ctrlZ);
+  std::uint64_t anyCtrlZ[2];
+  std::memcpy(anyCtrlZ, &ctrlZ, sizeof anyCtrlZ);
+  endOfFileAt_ = blockEnd_;
+  if ((anyCtrlZ[0] | anyCtrlZ[1]) != 0) {
+    const void* found = std::memchr(block, kCtrlZ, read.count);
+    if (found != nullptr) {
+      endOfFileAt_ = static_cast<std::uint16_t>(static_cast<const char*>(found) - buffer_.data());
+    }
+  }
+}
+
+// The block's line ends from the next byte on that takeLineInBlock may take.
+void TextLineReader::markLineEnds() {
+  endsLow_ = endsHigh_ = 0;
+  endsMarked_ = handle_ >= 0 && formatKnown_ && aheadIndex_ >= ahead_.size();
+  if (!endsMarked_) return;
+  std::size_t limit = endOfFileAt_;
+  // Whether an LF follows a CR that ends the block is for the next block to
+  // say.
+  if (limit == blockEnd_ && blockEnd_ > kBlockSize && buffer_[blockEnd_ - 1] == '\r') --limit;
+  const std::size_t from = nextIndex_ > kBlockSize ? nextIndex_ - kBlockSize : 0;
+  const std::size_t to = limit - kBlockSize;
+  if (from >= to) return;
+  endsLow_ = blockEndsLow_ & bitsBelow(to) & ~bitsBelow(from);
+  endsHigh_ =
+      blockEndsHigh_ & bitsBelow(to > 64 ? to - 64 : 0) & ~bitsBelow(from > 64 ? from - 64 : 0);
+}
+
 // Reads the next block when the current one is used up; false at the
 // physical end of the file.
 bool TextLineReader::fillIfUsedUp(ErrorPlace place) {
-  if (nextIndex_ < blockLength_) return true;
+  if (nextIndex_ < blockEnd_) return true;
   if (atPhysicalEnd_) return false;
-  blockOffset_ += blockLength_;
-  const IoResult read = files_.readAt(handle_, blockOffset_, block_.data(), kBlockSize);
-  raiseIfFailed(read.error, place);
-  blockLength_ = static_cast<std::uint16_t>(read.count);
-  blockHasEndOfFile_ = std::memchr(block_.data(), kEndOfFile, blockLength_) != nullptr;
-  nextIndex_ = 0;
-  atPhysicalEnd_ = blockLength_ == 0;
+  readBlock(place);
+  nextIndex_ = kBlockSize;
   return !atPhysicalEnd_;
+}
+
+// A line that has not ended in the block (the bytes left of it, and no 0x1A
+// among them) goes on in the next one, read exactly where the byte-by-byte
+// reading would read it: the bytes left move before the block and the line
+// is taken whole when it ends there. False, with the bytes left in place,
+// for anything else, which readLineInRuns takes.
+bool TextLineReader::carryIntoNextBlock(std::string_view& line) {
+  if (!endsMarked_ || atPhysicalEnd_) return false;
+  const std::size_t rest = static_cast<std::size_t>(blockEnd_ - nextIndex_);
+  if (rest > kBlockSize || endOfFileAt_ < blockEnd_) return false;
+  std::memmove(buffer_.data() + kBlockSize - rest, buffer_.data() + nextIndex_, rest);
+  nextIndex_ = static_cast<std::uint16_t>(kBlockSize - rest);
+  // A CR left at the end waits for the byte after it.
+  const bool endsWithCr = rest > 0 && buffer_[kBlockSize - 1] == '\r';
+  readBlock(endsWithCr ? ErrorPlace::kReaderLineEndBlock : ErrorPlace::kReaderNextBlock);
+  if (endsWithCr) {
+    line = std::string_view(buffer_.data() + nextIndex_, rest - 1);
+    nextIndex_ = kBlockSize;
+    if (nextIndex_ < blockEnd_ && buffer_[nextIndex_] == '\n') ++nextIndex_;
+    markLineEnds();
+    return true;
+  }
+  markLineEnds();
+  return takeLineInBlock(line);
 }
 
 int TextLineReader::peek(ErrorPlace place) {
   if (aheadIndex_ < ahead_.size()) return static_cast<unsigned char>(ahead_[aheadIndex_]);
   if (!fillIfUsedUp(place)) return kNoByte;
-  return static_cast<unsigned char>(block_[nextIndex_]);
+  return static_cast<unsigned char>(buffer_[nextIndex_]);
 }
 
 // Consumes the byte the last peek returned.
@@ -150,15 +255,20 @@ void TextLineReader::advance() {
 
 // Reading goes on from `offset`, with the next block read there.
 void TextLineReader::resumeAt(std::uint64_t offset) {
-  blockOffset_ = offset;
-  blockLength_ = 0;
-  nextIndex_ = 0;
+  nextBlockAt_ = offset;
+  blockEnd_ = nextIndex_ = kBlockSize;
+  endOfFileAt_ = blockEnd_;
   atPhysicalEnd_ = false;
 }
 
 bool TextLineReader::atEndOfBlocks() {
+  // The usual case without a call: the next byte waits in the block.
+  if (handle_ >= 0 && aheadIndex_ >= ahead_.size() && nextIndex_ < blockEnd_) {
+    return buffer_[nextIndex_] == kEndOfFile;
+  }
   requireOpen(ErrorPlace::kReaderAtEndNotOpen);
   const int next = peek(ErrorPlace::kReaderAtEndBlock);
+  markLineEnds();
   return next == kNoByte || next == kCtrlZ;
 }
 
@@ -198,14 +308,14 @@ Line TextLineReader::readFirstLine() {
 // or the first 0x1A. The bytes searched are kept, up to a line's length, to be handed out as the
 // next lines; past that, reading goes on from where the kept bytes stop.
 bool TextLineReader::findsCrAhead() {
-  const std::uint64_t restStart = blockOffset_ + nextIndex_;
+  const std::uint64_t restStart = nextBlockAt_ - static_cast<std::uint64_t>(blockEnd_ - nextIndex_);
   std::string kept;
   std::uint64_t searched = 0;
   bool found = false;
   while (!found && fillIfUsedUp(ErrorPlace::kReaderNextBlock)) {
-    const char* run = block_.data() + nextIndex_;
-    const auto available = static_cast<std::size_t>(blockLength_ - nextIndex_);
-    const void* ctrlZ = blockHasEndOfFile_ ? std::memchr(run, kCtrlZ, available) : nullptr;
+    const char* run = buffer_.data() + nextIndex_;
+    const auto available = static_cast<std::size_t>(blockEnd_ - nextIndex_);
+    const void* ctrlZ = endOfFileAt_ < blockEnd_ ? std::memchr(run, kCtrlZ, available) : nullptr;
     const std::size_t length =
         ctrlZ == nullptr ? available
                          : static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - run);
@@ -233,8 +343,12 @@ Line TextLineReader::readLine() {
 
 void TextLineReader::readLineInRuns(Line& result) {
   requireOpen(ErrorPlace::kReaderNotOpen);
+  // Bytes are taken here one run at a time: the marks are made again after.
+  endsLow_ = endsHigh_ = 0;
+  endsMarked_ = false;
   if (!formatKnown_) {
     result = readFirstLine();
+    markLineEnds();
     return;
   }
   result.clear();
@@ -247,14 +361,14 @@ void TextLineReader::readLineInRuns(Line& result) {
       available = ahead_.size() - aheadIndex_;
     } else {
       if (!fillIfUsedUp(ErrorPlace::kReaderNextBlock)) break;
-      run = block_.data() + nextIndex_;
-      available = static_cast<std::size_t>(blockLength_ - nextIndex_);
+      run = buffer_.data() + nextIndex_;
+      available = static_cast<std::size_t>(blockEnd_ - nextIndex_);
     }
     const std::size_t lineEnd = findLineEnd(run, available);
     std::size_t length = lineEnd;
     // A block knows whether it holds a 0x1A at all.
     const void* ctrlZ =
-        fromAhead || blockHasEndOfFile_ ? std::memchr(run, kCtrlZ, length) : nullptr;
+        fromAhead || endOfFileAt_ < blockEnd_ ? std::memchr(run, kCtrlZ, length) : nullptr;
     const bool stopped = ctrlZ != nullptr;
     if (stopped) length = static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - run);
     if (length > kMaxLineLength - result.size()) {
@@ -267,10 +381,12 @@ void TextLineReader::readLineInRuns(Line& result) {
     if (stopped) break;
     if (ended) {
       if (endedByCr && peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
+      markLineEnds();
       return;
     }
   }
   if (result.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
+  markLineEnds();
 }
 
 // Consumes `count` bytes of the current run.

@@ -46,10 +46,8 @@ class TextLineReader {
   void rewind();
   // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
   bool atEnd() {
-    // The usual case without a call: the next byte waits in the block.
-    if (handle_ >= 0 && aheadIndex_ >= ahead_.size() && nextIndex_ < blockLength_) {
-      return block_[nextIndex_] == kEndOfFile;
-    }
+    // A line end waiting in the block means a line is there.
+    if ((endsLow_ | endsHigh_) != 0) return false;
     return atEndOfBlocks();
   }
   // The next line without its end. Raises 62 at the end, 15 for a line longer
@@ -58,16 +56,53 @@ class TextLineReader {
   // The same into `line`, whose storage is kept for the next line; on a
   // failure its content is unspecified.
   void readLine(Line& line) {
-    if (handle_ < 0 || !formatKnown_ || !takeLineWithinBlock(line)) readLineInRuns(line);
+    std::string_view view;
+    if (takeLineInBlock(view) || carryIntoNextBlock(view)) {
+      // Within the buffer: far below the length limit. Not assign(): that
+      // one allows for overlapping bytes and costs several times more.
+      line.clear();
+      line.append(view.data(), view.size());
+      return;
+    }
+    readLineInRuns(line);
   }
   // The next line as a view, valid until the next read or close: of the
-  // block where the line lies whole within it (no copy), else of `spare`,
+  // buffer where the line lies whole within it (no copy), else of `spare`,
   // into which it is read as by readLine. Raises as readLine.
   std::string_view readLineView(Line& spare) {
     std::string_view line;
-    if (handle_ >= 0 && formatKnown_ && viewLineWithinBlock(line)) return line;
+    if (takeLineInBlock(line) || carryIntoNextBlock(line)) return line;
     readLineInRuns(spare);
     return spare;
+  }
+  // The next line as a view of the buffer when it lies whole in what was
+  // read already; false, with nothing consumed, read or raised, otherwise
+  // (then readLine or readLineView takes it). Valid as readLineView's.
+  [[gnu::always_inline]] bool takeLineInBlock(std::string_view& line) {
+    std::size_t end;
+    if (endsLow_ != 0) {
+      end = static_cast<std::size_t>(std::countr_zero(endsLow_));
+      endsLow_ &= endsLow_ - 1;
+    } else if (endsHigh_ != 0) {
+      end = 64 + static_cast<std::size_t>(std::countr_zero(endsHigh_));
+      endsHigh_ &= endsHigh_ - 1;
+    } else {
+      return false;
+    }
+    end += kBlockSize;
+    line = std::string_view(buffer_.data() + nextIndex_, end - nextIndex_);
+    std::size_t next = end + 1;
+    // A CR is marked only where the byte after it is in the block.
+    if (buffer_[end] == '\r' && buffer_[next] == '\n') {
+      ++next;
+      if (endsLow_ != 0) {
+        endsLow_ &= endsLow_ - 1;
+      } else {
+        endsHigh_ &= endsHigh_ - 1;
+      }
+    }
+    nextIndex_ = static_cast<std::uint16_t>(next);
+    return true;
   }
   // The file's format, known once the first line is read; a file from which
   // no line was read counts as DOS.
@@ -81,71 +116,11 @@ class TextLineReader {
  private:
   static constexpr char kEndOfFile = 0x1A;
 
-  // The usual line, whole with its end inside the current block, taken in
-  // one step; false, with nothing consumed, for anything else.
-  bool takeLineWithinBlock(Line& line) {
-    std::string_view view;
-    if (!viewLineWithinBlock(view)) return false;
-    // Within a block: far below the length limit. Not assign(): that one
-    // allows for overlapping bytes and costs several times more.
-    line.clear();
-    line.append(view.data(), view.size());
-    return true;
-  }
-
-  // The same as a view of the block, consumed.
-  [[gnu::always_inline]] bool viewLineWithinBlock(std::string_view& line) {
-    if (aheadIndex_ < ahead_.size() || nextIndex_ >= blockLength_) return false;
-    const char* run = block_.data() + nextIndex_;
-    const auto available = static_cast<std::size_t>(blockLength_ - nextIndex_);
-    const std::size_t length = findLineEnd(run, available);
-    if (length == available) return false;
-    std::size_t taken = length + 1;
-    if (run[length] == '\r') {
-      if (taken == available) return false;  // an LF may start the next block
-      if (run[taken] == '\n') ++taken;
-    }
-    if (blockHasEndOfFile_ && std::memchr(run, kEndOfFile, length) != nullptr) return false;
-    line = std::string_view(run, length);
-    nextIndex_ = static_cast<std::uint16_t>(nextIndex_ + taken);
-    return true;
-  }
-
-  // Where the first CR or LF of the `count` bytes at `run` stands; `count`
-  // when there is none. A rule file's lines are a few bytes, and two memchr
-  // calls cost more than such a line: the first 16 bytes are looked at
-  // eight at a time (a byte equal to CR or LF leaves a zero byte after the
-  // XOR, which the subtraction flags; the lowest flag is always a true one),
-  // a long line goes to memchr.
-  [[gnu::always_inline]] static std::size_t findLineEnd(const char* run, std::size_t count) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    std::size_t i = 0;
-    for (; i + 8 <= count && i < 16; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, run + i, 8);
-      const std::uint64_t lf = word ^ (kOnes * '\n');
-      const std::uint64_t cr = word ^ (kOnes * '\r');
-      const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighBits;
-      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) >> 3);
-    }
-    if (i < 16) {
-      for (; i < count; ++i) {
-        if (run[i] == '\n' || run[i] == '\r') return i;
-      }
-      return count;
-    }
-    const std::size_t rest = count - i;
-    const void* lf = std::memchr(run + i, '\n', rest);
-    const std::size_t beforeLf =
-        lf == nullptr ? rest : static_cast<std::size_t>(static_cast<const char*>(lf) - (run + i));
-    const void* cr = std::memchr(run + i, '\r', beforeLf);
-    return i + (cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - (run + i))
-                              : beforeLf);
-  }
-
   bool atEndOfBlocks();
+  bool carryIntoNextBlock(std::string_view& line);
   void readLineInRuns(Line& line);
+  void readBlock(ErrorPlace place);
+  void markLineEnds();
   bool fillIfUsedUp(ErrorPlace place);
   int peek(ErrorPlace place);
   void advance();
@@ -161,14 +136,27 @@ class TextLineReader {
   bool ownsHandle_ = false;
   FileStatus before_;  // as reading began
   std::string path_;
-  std::array<char, kBlockSize> block_{};
-  std::uint16_t blockLength_ = 0;
-  std::uint16_t nextIndex_ = 0;
-  bool blockHasEndOfFile_ = false;  // a 0x1A somewhere in the block
+  // A block is read into the second half; the first takes the start of a
+  // line that crosses into it from the block before, so that the line lies
+  // whole in the buffer.
+  std::array<char, 2 * kBlockSize> buffer_{};
+  std::uint16_t blockEnd_ = kBlockSize;   // past the block's bytes
+  std::uint16_t nextIndex_ = kBlockSize;  // the next byte to hand out
+  std::uint16_t endOfFileAt_ = 0;         // the block's first 0x1A; blockEnd_ when none
+  // Where the block's CR and LF bytes stand (bit i for byte i of the block),
+  // found once per block, and those of them still to be taken: only line
+  // ends that the line reading may take without looking further (none
+  // before the next byte, none from a 0x1A on, no CR as the block's last
+  // byte), and none at all while the format is unknown or bytes wait ahead.
+  std::uint64_t blockEndsLow_ = 0;
+  std::uint64_t blockEndsHigh_ = 0;
+  std::uint64_t endsLow_ = 0;
+  std::uint64_t endsHigh_ = 0;
+  bool endsMarked_ = false;  // every line end from the next byte on is in ends*_
   // 64 bits: a 32-bit offset would wrap past 4 GiB and read the file again
   // from the start, forever.
-  std::uint64_t blockOffset_ = 0;
-  bool atPhysicalEnd_ = false;  // a read found nothing more: not asked again
+  std::uint64_t nextBlockAt_ = 0;  // the file offset of the next block
+  bool atPhysicalEnd_ = false;     // a read found nothing more: not asked again
   bool formatKnown_ = false;
   TextFormat format_ = TextFormat::kDos;
   // Bytes scanned past the first line's end while learning the format,

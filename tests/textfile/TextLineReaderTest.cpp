@@ -146,6 +146,32 @@ TEST(TextLineReaderTest, ReadsOneBlockPerRequest) {
   EXPECT_EQ(files.count(Op::kReadAt), 4);
 }
 
+// Short lines of every length, so that each line end (CR LF split too) comes
+// to lie at each place around a block's end; as views they are the same
+// lines, and the file is still read once, block by block.
+TEST(TextLineReaderTest, ViewsOfShortLinesAcrossBlocks) {
+  std::string bytes;
+  std::vector<Line> expected;
+  for (int k = 0; k < 400; ++k) {
+    expected.push_back(
+        std::string(static_cast<std::size_t>(k % 13), static_cast<char>('a' + k % 26)));
+    // A lone CR only before a line that is not empty, where it cannot be
+    // read as a CR LF.
+    const bool loneCr = k % 7 == 6 && (k + 1) % 13 != 0;
+    bytes += expected.back() + (k % 5 == 4 ? "\n" : loneCr ? "\r" : "\r\n");
+  }
+  MemoryFileSystem files;
+  files.addFile("F", bytes);
+  TextLineReader reader(files);
+  reader.open("F");
+  std::vector<Line> lines;
+  Line spare;
+  while (!reader.atEnd()) lines.emplace_back(reader.readLineView(spare));
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(files.count(Op::kReadAt),
+            static_cast<int>(bytes.size() / TextLineReader::kBlockSize) + 2);
+}
+
 TEST(TextLineReaderTest, ReadsAUnixFileOnceAsItLearnsItsFormat) {
   MemoryFileSystem files;
   files.addFile("F", joinLines(std::vector<std::string>(30, "0123456789"), "\n"));  // 330 bytes
