@@ -4,7 +4,9 @@
 // the very table, marks, pauses and rule count that applyToInFull leaves,
 // and raise the same error at the same place naming the same rule.
 //
-// Input: a read cap byte (0: none), two bytes of the table part's length
+// Input: a read cap byte (0: none; 128 and above: no cap, and the read
+// request that many less 127 fails, so that a failure meets a rule at any
+// of its lines), two bytes of the table part's length
 // (little-endian), a byte whose bits keep lines 1 to 8 as typed, then the
 // table part (slot texts separated by LF, slot 0 first) and the rule file.
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ErrorNumber.h"
 #include "base/RunError.h"
 #include "conversion/DropFileTable.h"
 #include "conversion/LineSet.h"
@@ -42,7 +45,11 @@ Reading readWith(bool inFull, const std::vector<Line>& slots, const std::string&
                  std::size_t readCap, const LineSet& kept) {
   testing::MemoryFileSystem files;
   files.addFile(RuleFile::kFileName, rules);
-  if (readCap != 0) files.capReads(readCap);
+  if (readCap >= 128) {
+    files.failNth(testing::Op::kReadAt, static_cast<int>(readCap) - 127, error::kMediaError);
+  } else if (readCap != 0) {
+    files.capReads(readCap);
+  }
   DropFileTable table(kept);
   for (std::size_t index = 0; index < slots.size(); ++index) {
     table.setLine(static_cast<int>(index), slots[index]);

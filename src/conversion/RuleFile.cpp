@@ -92,17 +92,35 @@ class InPlaceReading {
   InPlaceReading(TextLineReader& reader, DropFileTable& table, Progress& progress)
       : reader_(reader), table_(table), progress_(progress) {}
 
-  // One rule into `rule` (its line-number text always, the rest where the
-  // full reading takes over); false when fewer than three lines were left.
+  // One rule into `rule` (its line-number text where a failure must name it,
+  // the rest where the full reading takes over); false when fewer than three
+  // lines were left.
   bool applyNext(Rule& rule) {
     rule.linesRead = 0;
-    if (reader_.atEnd()) return false;
-    reader_.readLine(rule.lineNumberText);  // kept: a failure names it
+    // A view of the reader's buffer while the rule's lines lie there, else
+    // of the rule's own copy, made before anything is read that may move it.
+    std::string_view number;
+    if (!reader_.takeLineInBlock(number)) {
+      if (reader_.atEnd()) return false;
+      reader_.readLine(rule.lineNumberText);
+      number = rule.lineNumberText;
+    }
     rule.linesRead = 1;
-    if (rule.lineNumberText.empty()) return skipTwoLines(rule);
-    int index = shortIndex(rule.lineNumberText);
+    try {
+      return applyAfterNumber(rule, number);
+    } catch (const RunError&) {
+      keepNumber(rule, number);
+      throw;
+    }
+  }
+
+ private:
+  bool applyAfterNumber(Rule& rule, std::string_view& number) {
+    if (number.empty()) return skipTwoLines(rule, number);
+    int index = shortIndex(number);
     if (index < 0) {
-      const double value = numericValue(rule.lineNumberText);
+      keepNumber(rule, number);
+      const double value = numericValue(number);
       // A whole number in the table's range: no rounding to do, nothing to
       // raise. Any other goes the full way, which rounds or raises.
       if (!(value >= 0 && value < DropFileTable::kSlots) || value != static_cast<int>(value)) {
@@ -111,18 +129,21 @@ class InPlaceReading {
       index = static_cast<int>(value);
     }
     const bool asTyped = table_.keeps(index);
-    if (reader_.atEnd()) return false;
-    const std::string_view match = reader_.readLineView(spare_);
+    std::string_view match;
+    if (!nextLine(rule, number, match)) return false;
     rule.linesRead = 2;
     // Only "*" upper-cases to "*".
     const bool wildcard = match == RuleFile::kWildcard;
     const bool matched = !wildcard && (asTyped ? table_.line(index) == match
                                                : sameUpperCased(table_.line(index), match));
-    if (reader_.atEnd()) return false;
-    const std::string_view replacement = reader_.readLineView(spare_);
+    std::string_view replacement;
+    if (!nextLine(rule, number, replacement)) return false;
     rule.linesRead = 3;
     if (!wildcard && !matched) return true;
-    upper_.assign(replacement);
+    // Not assign(): that one allows for overlapping bytes and costs several
+    // times more.
+    upper_.clear();
+    upper_.append(replacement.data(), replacement.size());
     if (!asTyped) upperCaseText(upper_);
     table_.setLine(index, upper_);
     progress_.mark(wildcard ? 'C' : 'c');
@@ -132,11 +153,31 @@ class InPlaceReading {
     return true;
   }
 
- private:
-  bool skipTwoLines(Rule& rule) {
+  // The rule's next line into `line`; false at the end of the file.
+  [[gnu::always_inline]] bool nextLine(Rule& rule, std::string_view& number,
+                                       std::string_view& line) {
+    return reader_.takeLineInBlock(line) || nextLineRead(rule, number, line);
+  }
+
+  [[gnu::noinline]] bool nextLineRead(Rule& rule, std::string_view& number,
+                                      std::string_view& line) {
+    keepNumber(rule, number);
+    if (reader_.atEnd()) return false;
+    line = reader_.readLineView(spare_);
+    return true;
+  }
+
+  // The line-number text copied out of the reader's buffer, once.
+  static void keepNumber(Rule& rule, std::string_view& number) {
+    if (number.data() == rule.lineNumberText.data()) return;
+    rule.lineNumberText.assign(number.data(), number.size());
+    number = rule.lineNumberText;
+  }
+
+  bool skipTwoLines(Rule& rule, std::string_view& number) {
     for (int line = 2; line <= 3; ++line) {
-      if (reader_.atEnd()) return false;
-      reader_.readLineView(spare_);
+      std::string_view unused;
+      if (!nextLine(rule, number, unused)) return false;
       rule.linesRead = line;
     }
     progress_.mark(Progress::kBlock);
@@ -145,7 +186,7 @@ class InPlaceReading {
 
   // The slot of a line number of one or two digits within the table, read
   // where it lies; -1 for any other text, which numericValue reads.
-  static int shortIndex(const Line& text) {
+  static int shortIndex(std::string_view text) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (text.size() == 1 && digit(text[0])) return text[0] - '0';
     if (text.size() != 2 || !digit(text[0]) || !digit(text[1])) return -1;

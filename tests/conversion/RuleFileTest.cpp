@@ -14,9 +14,12 @@
 #include "conversion/RuleObserver.h"
 #include "support/MemoryFileSystem.h"
 #include "support/RecordingProgress.h"
+#include "textfile/TextLineReader.h"
 
 namespace droptune {
 namespace {
+
+using testing::Op;
 
 const std::string kBlock(1, Progress::kBlock);
 
@@ -330,10 +333,12 @@ struct Reading {
   bool operator==(const Reading&) const = default;
 };
 
-Reading readWith(bool inFull, const std::string& rules, std::size_t readCap, LineSet kept) {
+Reading readWith(bool inFull, const std::string& rules, std::size_t readCap, LineSet kept,
+                 int failingRead = 0) {
   RuleBench bench(kept);
   bench.files().addFile(RuleFile::kFileName, rules);
   if (readCap != 0) bench.files().capReads(readCap);
+  if (failingRead != 0) bench.files().failNth(Op::kReadAt, failingRead, error::kMediaError);
   Reading reading;
   RuleFile file(bench.files());
   try {
@@ -406,6 +411,32 @@ TEST(RuleFileInPlaceTest, TheShortcutLeavesWhatTheFullReadingLeaves) {
       EXPECT_EQ(shortcut.ruleText, full.ruleText);
       EXPECT_TRUE(shortcut == full);
     }
+  }
+}
+
+// Rules of every length so that each of a rule's lines, and each line end,
+// comes to lie across the end of a block; a read that fails at any block
+// stops both readings at the same rule, named by its own line-number text.
+TEST(RuleFileInPlaceTest, AFailingReadNamesTheSameRuleInBothReadings) {
+  std::string rules;
+  for (int k = 0; k < 60; ++k) {
+    rules += std::to_string(1 + k % 40) + "\r\n" + (k % 3 == 0 ? "*" : std::string(k % 7, 'v')) +
+             "\r\n" + std::string(k % 11, 'w') + "\r\n";
+  }
+  ASSERT_GT(rules.size(), 4 * TextLineReader::kBlockSize);
+  const int reads = [&] {
+    RuleBench bench;
+    bench.files().addFile(RuleFile::kFileName, rules);
+    RuleFile(bench.files()).applyTo(bench.table(), bench.progress());
+    return bench.files().count(Op::kReadAt);
+  }();
+  for (int failing = 0; failing <= reads + 1; ++failing) {
+    SCOPED_TRACE("read " + std::to_string(failing) + " fails");
+    const Reading shortcut = readWith(false, rules, 0, LineSet(), failing);
+    const Reading full = readWith(true, rules, 0, LineSet(), failing);
+    EXPECT_EQ(shortcut.error, failing >= 1 && failing <= reads ? error::kMediaError : 0);
+    EXPECT_EQ(shortcut.ruleText, full.ruleText);
+    EXPECT_TRUE(shortcut == full);
   }
 }
 
