@@ -32,8 +32,7 @@ DisplayChange putAt(int row, int column) {
 }
 
 // `value` over the `count` cells from `cells` on, copied in doubling runs:
-// a 25 x 80 grid in a dozen copies instead of 2,000 stores, which were a
-// tenth of a typical run's instructions.
+// a row of 80 in seven copies instead of 80 stores.
 template <typename Cell>
 void fillCells(Cell* cells, std::size_t count, const Cell& value) {
   static_assert(std::is_trivially_copyable_v<Cell>);
@@ -71,7 +70,7 @@ void TextScreen::release() {
 }
 
 void TextScreen::clear() {
-  fillCells(cells_.data(), cells_.size(), Cell{' ', attribute_});
+  blankRows(attribute_);
   cursorRow_ = 1;
   cursorColumn_ = 1;
   wrapPending_ = false;
@@ -115,9 +114,7 @@ void TextScreen::putText(std::string_view item, bool skipFit) {
   // A mark short of the row's end with no display: the one cell and the
   // cursor are all there is to do (no fit rule, wrap or scroll can apply).
   if (item.size() == 1 && !wrapPending_ && cursorColumn_ < columns_ && !display_.attached()) {
-    cells_[static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_) +
-           static_cast<std::size_t>(cursorColumn_ - 1)] = {static_cast<std::uint8_t>(item[0]),
-                                                           attribute_};
+    rowCells(cursorRow_)[cursorColumn_ - 1] = {static_cast<std::uint8_t>(item[0]), attribute_};
     ++cursorColumn_;
     return;
   }
@@ -174,11 +171,14 @@ std::uint8_t TextScreen::attribute() const { return attribute_; }
 int TextScreen::border() const { return border_; }
 
 std::uint8_t TextScreen::charAt(int row, int column) const {
-  return cells_[indexOf(row, column)].character;
+  const std::size_t index = indexOf(row, column);
+  return rowFill_[row - 1] == kRowWritten ? cells_[index].character : ' ';
 }
 
 std::uint8_t TextScreen::attributeAt(int row, int column) const {
-  return cells_[indexOf(row, column)].attribute;
+  const std::size_t index = indexOf(row, column);
+  const std::uint16_t fill = rowFill_[row - 1];
+  return fill == kRowWritten ? cells_[index].attribute : static_cast<std::uint8_t>(fill);
 }
 
 std::size_t TextScreen::indexOf(int row, int column) const {
@@ -189,23 +189,48 @@ std::size_t TextScreen::indexOf(int row, int column) const {
          static_cast<std::size_t>(column - 1);
 }
 
+void TextScreen::writeOutRow(std::size_t index) {
+  const auto width = static_cast<std::size_t>(columns_);
+  fillCells(cells_.get() + index * width, width,
+            Cell{' ', static_cast<std::uint8_t>(rowFill_[index])});
+  rowFill_[index] = kRowWritten;
+}
+
+void TextScreen::blankRows(std::uint8_t attribute) {
+  std::fill_n(rowFill_.get(), static_cast<std::size_t>(rows_), attribute);
+}
+
 void TextScreen::reset(int rows, int columns) {
   // The cells first: should they not fit in memory, the old size still
   // describes the grid the report is then written on.
-  cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-  fillCells(cells_.data(), cells_.size(), Cell{' ', kStartAttribute});
+  if (cells_ == nullptr || rows != rows_ || columns != columns_) {
+    auto cells = std::make_unique_for_overwrite<Cell[]>(static_cast<std::size_t>(rows) *
+                                                        static_cast<std::size_t>(columns));
+    auto fill = std::make_unique_for_overwrite<std::uint16_t[]>(static_cast<std::size_t>(rows));
+    cells_ = std::move(cells);
+    rowFill_ = std::move(fill);
+  }
   rows_ = rows;
   columns_ = columns;
   attribute_ = kStartAttribute;
+  blankRows(kStartAttribute);
   cursorRow_ = 1;
   cursorColumn_ = 1;
   wrapPending_ = false;
 }
 
 void TextScreen::scroll(Changes* changes) {
-  const auto width = static_cast<std::ptrdiff_t>(columns_);
-  cells_.erase(cells_.begin(), cells_.begin() + width);
-  cells_.insert(cells_.end(), static_cast<std::size_t>(columns_), Cell{' ', attribute_});
+  const auto width = static_cast<std::size_t>(columns_);
+  const auto last = static_cast<std::size_t>(rows_ - 1);
+  // A blank row moves up as its fill alone.
+  for (std::size_t row = 0; row < last; ++row) {
+    rowFill_[row] = rowFill_[row + 1];
+    if (rowFill_[row] == kRowWritten) {
+      std::memcpy(static_cast<void*>(cells_.get() + row * width), cells_.get() + (row + 1) * width,
+                  width * sizeof(Cell));
+    }
+  }
+  rowFill_[last] = attribute_;
   if (changes == nullptr) return;
   DisplayChange change;
   change.kind = DisplayChange::Kind::kScrollUp;
@@ -239,9 +264,7 @@ void TextScreen::writeBytes(std::string_view item, Changes* changes) {
     const std::size_t room = static_cast<std::size_t>(columns_ - cursorColumn_ + 1);
     const std::size_t count = std::min(room, item.size() - done);
     // The cursor is always on the screen: no check needed.
-    Cell* cell =
-        &cells_[static_cast<std::size_t>(cursorRow_ - 1) * static_cast<std::size_t>(columns_) +
-                static_cast<std::size_t>(cursorColumn_ - 1)];
+    Cell* cell = rowCells(cursorRow_) + (cursorColumn_ - 1);
     for (std::size_t i = 0; i < count; ++i) {
       cell[i] = {static_cast<std::uint8_t>(item[done + i]), attribute_};
     }

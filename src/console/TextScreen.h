@@ -8,6 +8,7 @@
 // Attribute byte: bits 0-3 foreground, bits 4-6 background, bit 7 blink.
 // Positions are 1-based, row then column.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -65,13 +66,26 @@ class TextScreen {
   std::uint8_t attributeAt(int row, int column) const;
 
  private:
+  // Trivial, so that a new grid is left unwritten until a row is used.
   struct Cell {
-    std::uint8_t character = ' ';
-    std::uint8_t attribute = 7;
+    std::uint8_t character;
+    std::uint8_t attribute;
   };
   using Changes = std::vector<DisplayChange>;
+  // A row's fill below 0x100 says it is all blanks in that attribute and
+  // its cells are not written yet: most rows of a run are never used.
+  static constexpr std::uint16_t kRowWritten = 0x100;
 
   std::size_t indexOf(int row, int column) const;
+  // The cells of row `row` (1-based), written out first if it was blank.
+  Cell* rowCells(int row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    Cell* cells = cells_.get() + index * static_cast<std::size_t>(columns_);
+    if (rowFill_[index] != kRowWritten) writeOutRow(index);
+    return cells;
+  }
+  void writeOutRow(std::size_t index);
+  void blankRows(std::uint8_t attribute);
   void reset(int rows, int columns);
   void scroll(Changes* changes);
   void takePendingWrap(Changes* changes);
@@ -85,7 +99,8 @@ class TextScreen {
   TickClock& clock_;
   int rows_ = 25;
   int columns_ = 80;
-  std::vector<Cell> cells_;  // row by row
+  std::unique_ptr<Cell[]> cells_;  // row by row; a blank row's are unset
+  std::unique_ptr<std::uint16_t[]> rowFill_;
   Changes batch_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;  // 1 while a wrap is pending

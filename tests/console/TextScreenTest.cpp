@@ -104,6 +104,29 @@ TEST_F(TextScreenTest, ClearBlanksInCurrentAttributeHomesCursorAndDropsPendingWr
   expectDisplayMatchesModel();
 }
 
+// Rows nothing was put on yet keep the clear's blanks through later writes
+// and scrolls in another attribute.
+TEST_F(TextScreenTest, UnwrittenCellsKeepTheBlanksOfTheClearAroundLaterWrites) {
+  screen_.setColors(14, 2);
+  screen_.clear();
+  screen_.setColors(4, 3);
+  screen_.moveTo(10, 20);
+  screen_.putText("ab");
+  screen_.moveTo(12, 80);
+  screen_.putText("c");
+  screen_.moveTo(25, 1);
+  screen_.newLine();
+  EXPECT_EQ(text(9, 19, 4), " ab ");
+  EXPECT_EQ(screen_.attributeAt(9, 20), 0x34);
+  EXPECT_EQ(screen_.charAt(11, 80), 'c');
+  for (const auto& [row, column] : {std::pair{9, 1}, {9, 80}, {11, 79}, {24, 40}, {1, 1}}) {
+    EXPECT_EQ(screen_.charAt(row, column), ' ') << row << "," << column;
+    EXPECT_EQ(screen_.attributeAt(row, column), 0x2E) << row << "," << column;
+  }
+  EXPECT_EQ(screen_.attributeAt(25, 40), 0x34);
+  expectDisplayMatchesModel();
+}
+
 TEST_F(TextScreenTest, EveryByteIsOneCellAndNoneIsInterpreted) {
   const std::string item("\r\n\t\a\x1b\x00\x7f\x08\xff", 9);
   screen_.moveTo(5, 10);
