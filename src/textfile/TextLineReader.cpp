@@ -41,40 +41,6 @@ std::size_t findLineEnd(const char* run, std::size_t count) {
   return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - run) : beforeLf;
 }
 
-// 16 bytes compared at once; where the vector unit is missing the compiler
-// does it byte by byte, with the same result.
-using Bytes16 = char __attribute__((vector_size(16)));
-
-// Bit j set for each byte j of `word` that is all ones (the result of a
-// vector compare): the high bits gathered into the top byte by one
-// multiplication (no two partial products meet, so nothing carries).
-std::uint64_t gatherBytes(std::uint64_t word) {
-  return ((word & 0x8080808080808080) * 0x0002040810204081) >> 56;
-}
-
-// Bit i for each byte i of the 64 at `bytes` that is a CR or an LF; `ctrlZ`
-// gets the bytes equal to 0x1A.
-std::uint64_t lineEndBits(const char* bytes, Bytes16& ctrlZ) {
-  std::uint64_t bits = 0;
-  for (int k = 0; k < 4; ++k) {
-    Bytes16 chunk;
-    std::memcpy(&chunk, bytes + 16 * k, 16);
-    const Bytes16 ends = (chunk == '\n') | (chunk == '\r');
-    ctrlZ |= chunk == kCtrlZ;
-    std::uint64_t low;
-    std::uint64_t high;
-    std::memcpy(&low, &ends, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&ends) + 8, 8);
-    bits |= (gatherBytes(low) | gatherBytes(high) << 8) << (16 * k);
-  }
-  return bits;
-}
-
-// The bits below `count` of a word.
-std::uint64_t bitsBelow(std::size_t count) {
-  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-}
-
 }  // namespace
 
 TextLineReader::TextLineReader(FileSystem& files) : files_(files) {}
@@ -135,7 +101,7 @@ void TextLineReader::start(FileHandle handle) {
   handle_ = handle;
   nextBlockAt_ = 0;
   blockEnd_ = nextIndex_ = kBlockSize;
-  endsLow_ = endsHigh_ = 0;
+  fastLimit_ = 0;
   atPhysicalEnd_ = false;
   formatKnown_ = false;
   format_ = TextFormat::kDos;
@@ -149,55 +115,48 @@ void TextLineReader::close() {
   // Nothing was written, so a failing close loses nothing.
   if (ownsHandle_) files_.close(handle_);
   handle_ = -1;
-  endsLow_ = endsHigh_ = 0;
-  endsMarked_ = false;
+  fastLimit_ = 0;
 }
 
 void TextLineReader::requireOpen(ErrorPlace place) const {
   if (handle_ < 0) throw RunError(error::kNotOpen, place);
 }
 
-// The next block into the buffer's second half, found through once for its
-// line ends and its first 0x1A. The bytes before it stay.
+// The next block into the buffer's second half; the bytes before it stay.
 void TextLineReader::readBlock(ErrorPlace place) {
-  endsMarked_ = false;
+  fastLimit_ = 0;
   char* block = buffer_.data() + kBlockSize;
   const IoResult read = files_.readAt(handle_, nextBlockAt_, block, kBlockSize);
   raiseIfFailed(read.error, place);
   nextBlockAt_ += read.count;
   blockEnd_ = static_cast<std::uint16_t>(kBlockSize + read.count);
   atPhysicalEnd_ = read.count == 0;
-  // The whole half is looked at: bytes past the block's end are masked off
-  // below (the buffer starts zeroed, so none is ever unset).
-  Bytes16 ctrlZ{};
-  blockEndsLow_ = lineEndBits(block, ctrlZ);
-  blockEndsHigh_ = lineEndBits(block + 64, ctrlZ);
-  std::uint64_t anyCtrlZ[2];
-  std::memcpy(anyCtrlZ, &ctrlZ, sizeof anyCtrlZ);
   endOfFileAt_ = blockEnd_;
-  if ((anyCtrlZ[0] | anyCtrlZ[1]) != 0) {
-    const void* found = std::memchr(block, kCtrlZ, read.count);
-    if (found != nullptr) {
-      endOfFileAt_ = static_cast<std::uint16_t>(static_cast<const char*>(found) - buffer_.data());
+  // Looked for 16 bytes at a time over the whole half (the buffer starts
+  // zeroed, so no byte is unset); only a find is looked at closely.
+  Bytes16 ctrlZ{};
+  for (std::size_t at = 0; at < kBlockSize; at += 16) {
+    Bytes16 chunk;
+    std::memcpy(&chunk, block + at, 16);
+    ctrlZ |= chunk == kCtrlZ;
+  }
+  std::uint64_t found[2];
+  std::memcpy(found, &ctrlZ, sizeof found);
+  if ((found[0] | found[1]) != 0) {
+    const void* first = std::memchr(block, kCtrlZ, read.count);
+    if (first != nullptr) {
+      endOfFileAt_ = static_cast<std::uint16_t>(static_cast<const char*>(first) - buffer_.data());
     }
   }
 }
 
-// The block's line ends from the next byte on that takeLineInBlock may take.
-void TextLineReader::markLineEnds() {
-  endsLow_ = endsHigh_ = 0;
-  endsMarked_ = handle_ >= 0 && formatKnown_ && aheadIndex_ >= ahead_.size();
-  if (!endsMarked_) return;
+// Lets takeLineInBlock take lines from the next byte on, where it may.
+void TextLineReader::allowFastLines() {
+  fastLimit_ = 0;
+  if (handle_ < 0 || !formatKnown_ || aheadIndex_ < ahead_.size()) return;
   std::size_t limit = endOfFileAt_;
-  // Whether an LF follows a CR that ends the block is for the next block to
-  // say.
   if (limit == blockEnd_ && blockEnd_ > kBlockSize && buffer_[blockEnd_ - 1] == '\r') --limit;
-  const std::size_t from = nextIndex_ > kBlockSize ? nextIndex_ - kBlockSize : 0;
-  const std::size_t to = limit - kBlockSize;
-  if (from >= to) return;
-  endsLow_ = blockEndsLow_ & bitsBelow(to) & ~bitsBelow(from);
-  endsHigh_ =
-      blockEndsHigh_ & bitsBelow(to > 64 ? to - 64 : 0) & ~bitsBelow(from > 64 ? from - 64 : 0);
+  fastLimit_ = static_cast<std::uint16_t>(limit);
 }
 
 // Reads the next block when the current one is used up; false at the
@@ -216,7 +175,7 @@ bool TextLineReader::fillIfUsedUp(ErrorPlace place) {
 // is taken whole when it ends there. False, with the bytes left in place,
 // for anything else, which readLineInRuns takes.
 bool TextLineReader::carryIntoNextBlock(std::string_view& line) {
-  if (!endsMarked_ || atPhysicalEnd_) return false;
+  if (fastLimit_ == 0 || atPhysicalEnd_) return false;
   const std::size_t rest = static_cast<std::size_t>(blockEnd_ - nextIndex_);
   if (rest > kBlockSize || endOfFileAt_ < blockEnd_) return false;
   std::memmove(buffer_.data() + kBlockSize - rest, buffer_.data() + nextIndex_, rest);
@@ -228,10 +187,10 @@ bool TextLineReader::carryIntoNextBlock(std::string_view& line) {
     line = std::string_view(buffer_.data() + nextIndex_, rest - 1);
     nextIndex_ = kBlockSize;
     if (nextIndex_ < blockEnd_ && buffer_[nextIndex_] == '\n') ++nextIndex_;
-    markLineEnds();
+    allowFastLines();
     return true;
   }
-  markLineEnds();
+  allowFastLines();
   return takeLineInBlock(line);
 }
 
@@ -268,7 +227,7 @@ bool TextLineReader::atEndOfBlocks() {
   }
   requireOpen(ErrorPlace::kReaderAtEndNotOpen);
   const int next = peek(ErrorPlace::kReaderAtEndBlock);
-  markLineEnds();
+  allowFastLines();
   return next == kNoByte || next == kCtrlZ;
 }
 
@@ -343,12 +302,11 @@ Line TextLineReader::readLine() {
 
 void TextLineReader::readLineInRuns(Line& result) {
   requireOpen(ErrorPlace::kReaderNotOpen);
-  // Bytes are taken here one run at a time: the marks are made again after.
-  endsLow_ = endsHigh_ = 0;
-  endsMarked_ = false;
+  // Bytes are taken here one run at a time: takeLineInBlock waits.
+  fastLimit_ = 0;
   if (!formatKnown_) {
     result = readFirstLine();
-    markLineEnds();
+    allowFastLines();
     return;
   }
   result.clear();
@@ -381,12 +339,12 @@ void TextLineReader::readLineInRuns(Line& result) {
     if (stopped) break;
     if (ended) {
       if (endedByCr && peek(ErrorPlace::kReaderLineEndBlock) == '\n') advance();
-      markLineEnds();
+      allowFastLines();
       return;
     }
   }
   if (result.empty()) throw RunError(error::kInputPastEnd, ErrorPlace::kReaderPastEnd);
-  markLineEnds();
+  allowFastLines();
 }
 
 // Consumes `count` bytes of the current run.

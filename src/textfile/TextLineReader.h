@@ -46,8 +46,8 @@ class TextLineReader {
   void rewind();
   // True when nothing is left or the next byte is 0x1A. Raises 52 when closed.
   bool atEnd() {
-    // A line end waiting in the block means a line is there.
-    if ((endsLow_ | endsHigh_) != 0) return false;
+    // A byte before the limit is one that is there and no 0x1A.
+    if (nextIndex_ < fastLimit_) return false;
     return atEndOfBlocks();
   }
   // The next line without its end. Raises 62 at the end, 15 for a line longer
@@ -79,30 +79,21 @@ class TextLineReader {
   // read already; false, with nothing consumed, read or raised, otherwise
   // (then readLine or readLineView takes it). Valid as readLineView's.
   [[gnu::always_inline]] bool takeLineInBlock(std::string_view& line) {
-    std::size_t end;
-    if (endsLow_ != 0) {
-      end = static_cast<std::size_t>(std::countr_zero(endsLow_));
-      endsLow_ &= endsLow_ - 1;
-    } else if (endsHigh_ != 0) {
-      end = 64 + static_cast<std::size_t>(std::countr_zero(endsHigh_));
-      endsHigh_ &= endsHigh_ - 1;
-    } else {
-      return false;
+    const std::size_t start = nextIndex_;
+    const std::size_t limit = fastLimit_;
+    for (std::size_t from = start; from < limit; from += 16) {
+      const std::size_t found = lineEndIn16(buffer_.data() + from);
+      if (found == 16) continue;
+      const std::size_t end = from + found;
+      if (end >= limit) return false;
+      line = std::string_view(buffer_.data() + start, end - start);
+      std::size_t next = end + 1;
+      // Below the limit a CR is never the block's last byte.
+      if (buffer_[end] == '\r' && buffer_[next] == '\n') ++next;
+      nextIndex_ = static_cast<std::uint16_t>(next);
+      return true;
     }
-    end += kBlockSize;
-    line = std::string_view(buffer_.data() + nextIndex_, end - nextIndex_);
-    std::size_t next = end + 1;
-    // A CR is marked only where the byte after it is in the block.
-    if (buffer_[end] == '\r' && buffer_[next] == '\n') {
-      ++next;
-      if (endsLow_ != 0) {
-        endsLow_ &= endsLow_ - 1;
-      } else {
-        endsHigh_ &= endsHigh_ - 1;
-      }
-    }
-    nextIndex_ = static_cast<std::uint16_t>(next);
-    return true;
+    return false;
   }
   // The file's format, known once the first line is read; a file from which
   // no line was read counts as DOS.
@@ -115,12 +106,30 @@ class TextLineReader {
 
  private:
   static constexpr char kEndOfFile = 0x1A;
+  // 16 bytes compared at once; where the vector unit is missing the
+  // compiler does it byte by byte, with the same result.
+  using Bytes16 = char __attribute__((vector_size(16)));
+
+  // Where the first CR or LF of the 16 bytes at `bytes` stands; 16 when
+  // none is there.
+  [[gnu::always_inline]] static std::size_t lineEndIn16(const char* bytes) {
+    Bytes16 chunk;
+    std::memcpy(&chunk, bytes, 16);
+    const Bytes16 ends = (chunk == '\n') | (chunk == '\r');
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, &ends, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&ends) + 8, 8);
+    if (low != 0) return static_cast<std::size_t>(std::countr_zero(low)) >> 3;
+    if (high != 0) return 8 + (static_cast<std::size_t>(std::countr_zero(high)) >> 3);
+    return 16;
+  }
 
   bool atEndOfBlocks();
   bool carryIntoNextBlock(std::string_view& line);
   void readLineInRuns(Line& line);
   void readBlock(ErrorPlace place);
-  void markLineEnds();
+  void allowFastLines();
   bool fillIfUsedUp(ErrorPlace place);
   int peek(ErrorPlace place);
   void advance();
@@ -138,21 +147,17 @@ class TextLineReader {
   std::string path_;
   // A block is read into the second half; the first takes the start of a
   // line that crosses into it from the block before, so that the line lies
-  // whole in the buffer.
-  std::array<char, 2 * kBlockSize> buffer_{};
+  // whole in the buffer. 16 bytes more, so that 16 may be looked at from
+  // any byte of it.
+  std::array<char, 2 * kBlockSize + 16> buffer_{};
   std::uint16_t blockEnd_ = kBlockSize;   // past the block's bytes
   std::uint16_t nextIndex_ = kBlockSize;  // the next byte to hand out
   std::uint16_t endOfFileAt_ = 0;         // the block's first 0x1A; blockEnd_ when none
-  // Where the block's CR and LF bytes stand (bit i for byte i of the block),
-  // found once per block, and those of them still to be taken: only line
-  // ends that the line reading may take without looking further (none
-  // before the next byte, none from a 0x1A on, no CR as the block's last
-  // byte), and none at all while the format is unknown or bytes wait ahead.
-  std::uint64_t blockEndsLow_ = 0;
-  std::uint64_t blockEndsHigh_ = 0;
-  std::uint64_t endsLow_ = 0;
-  std::uint64_t endsHigh_ = 0;
-  bool endsMarked_ = false;  // every line end from the next byte on is in ends*_
+  // takeLineInBlock takes a line that ends before it: the first 0x1A or
+  // the block's end, less a CR as the block's last byte (whether an LF
+  // follows is for the next block to say); 0, so no line, while the format
+  // is unknown, bytes wait ahead or the reading goes a run at a time.
+  std::uint16_t fastLimit_ = 0;
   // 64 bits: a 32-bit offset would wrap past 4 GiB and read the file again
   // from the start, forever.
   std::uint64_t nextBlockAt_ = 0;  // the file offset of the next block
