@@ -1,5 +1,7 @@
 #include "conversion/RuleFile.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "base/RunError.h"
@@ -195,18 +197,35 @@ class InPlaceReading {
   }
 
   // Whether `text` equals `match` upper-cased. Texts of different lengths
-  // never do, as upper-casing keeps the length; ASCII is compared byte by
-  // byte; any other text is upper-cased as the full reading does.
+  // never do, as upper-casing keeps the length; ASCII is compared eight
+  // bytes at a time, then byte by byte; any other text is upper-cased as the
+  // full reading does.
   bool sameUpperCased(const Line& text, std::string_view match) {
     if (text.size() != match.size()) return false;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
     std::size_t i = 0;
+    for (; i + 8 <= match.size(); i += 8) {
+      std::uint64_t word;
+      std::uint64_t stored;
+      std::memcpy(&word, match.data() + i, 8);
+      std::memcpy(&stored, text.data() + i, 8);
+      if ((word & kHighBits) != 0) return sameAfterUpperCasing(text, match);
+      // Below 0x80 no byte carries into the next: from 'a' on a byte
+      // reaches 0x80 by the first sum, past 'z' by the second.
+      const std::uint64_t lower =
+          (word + 0x1F1F1F1F1F1F1F1F) & ~(word + 0x0505050505050505) & kHighBits;
+      if ((word ^ (lower >> 2)) != stored) return false;
+    }
     for (; i < match.size(); ++i) {
       const auto byte = static_cast<unsigned char>(match[i]);
-      if (byte >= 0x80) break;
+      if (byte >= 0x80) return sameAfterUpperCasing(text, match);
       const char upper = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 0x20) : match[i];
       if (upper != text[i]) return false;
     }
-    if (i == match.size()) return true;
+    return true;
+  }
+
+  bool sameAfterUpperCasing(const Line& text, std::string_view match) {
     upper_.assign(match);
     upperCaseText(upper_);
     return upper_ == text;

@@ -374,6 +374,14 @@ TEST(RuleFileInPlaceTest, TheShortcutLeavesWhatTheFullReadingLeaves) {
       {"lower-case match of a lower-case slot",
        "27\r\nabc\r\nx\r\n27\r\nABC\r\ny\r\n26\r\nabc\r\nz\r\n"},
       {"same length, differing late", "26\r\nABD\r\nx\r\n26\r\nabC\r\ny\r\n"},
+      {"eight at a time, the letters' neighbours",
+       "9\r\n*\r\n`@[{az~\x7F"
+       "0123456789\r\n9\r\n`@[{AZ~\x7F"
+       "0123456789\r\nm\r\n"
+       "10\r\n*\r\n`@[{az~\x7F"
+       "ab\r\n10\r\n@@[{az~\x7F"
+       "ab\r\nn\r\n"
+       "11\r\n*\r\nabcdefgh\r\n11\r\nabcdefgH\x84\r\no\r\n"},
       {"a replacement of * matches itself", "5\r\n*\r\n*\r\n6\r\n*\r\n**\r\n"},
       {"high bytes: CP437 and UTF-8", "3\r\n*\r\n" + high + "\r\n3\r\n" + high +
                                           "\r\nq\r\n4\r\n*\r\n" + utf8 + "\r\n4\r\n" + utf8 +
