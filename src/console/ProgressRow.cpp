@@ -1,6 +1,7 @@
 #include "console/ProgressRow.h"
 
 #include "console/TextScreen.h"
+#include "platform/TickClock.h"
 
 namespace droptune {
 namespace {
@@ -38,7 +39,11 @@ void ProgressRow::message(const std::vector<Line>& pieces) {
 
 void ProgressRow::mark(char character) { screen_.putText(std::string_view(&character, 1)); }
 
-void ProgressRow::pause() { screen_.pause(kPauseSeconds); }
+void ProgressRow::pause() {
+  // Shorter than half a tick: the screen would wait for none, once per rule.
+  if constexpr (kPauseSeconds * TickClock::kTicksPerSecond < 0.5) return;
+  screen_.pause(kPauseSeconds);
+}
 
 int ProgressRow::column() const { return screen_.cursorColumn(); }
 
