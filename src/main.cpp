@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
   droptune::posix::StandardDescriptors standard;
   droptune::posix::SignalGuard signals(droptune::posix::SignalGuard::Ending::kProcessExits);
-  droptune::posix::PosixFileSystem files(droptune::posix::PosixFileSystem::Ending::kProcessExits);
+  droptune::posix::PosixFileSystem files;
   droptune::posix::StandardOutput console;
   droptune::posix::StandardOutput errors(STDERR_FILENO, false);
   droptune::posix::TerminalDisplay display(signals);

@@ -147,11 +147,6 @@ OpenResult PosixFileSystem::openToRewrite(FileHandle directory, const std::strin
     writeError = errorNumberFor(refused);
   }
   readAhead_.follow(fd);
-  if (ending_ == Ending::kProcessExits) {
-    rewriting_ = fd;
-    rewritingDirectory_ = directory;
-    rewritingName_ = name;
-  }
   return {fd, 0, writeError};
 }
 
@@ -339,11 +334,6 @@ int PosixFileSystem::copyAccess(FileHandle from, FileHandle to) {
 
 int PosixFileSystem::close(FileHandle handle) {
   readAhead_.release(handle);
-  if (handle == replaced_) {
-    replaced_ = rewriting_ = -1;
-    return 0;
-  }
-  if (handle == rewriting_ || handle == rewritingDirectory_) rewriting_ = rewritingDirectory_ = -1;
   // Retrying close after EINTR could close another file; it counts as closed.
   return ::close(handle) == 0 || errno == EINTR ? 0 : lastError();
 }
@@ -469,11 +459,7 @@ int PosixFileSystem::listDirectory(const std::string& path, std::vector<Director
 int PosixFileSystem::rename(FileHandle directory, const std::string& from, const std::string& to) {
   const int renamed =
       retrying([&] { return ::renameat(directory, from.c_str(), directory, to.c_str()); });
-  if (renamed != 0) return errorNumberFor(errno, true);
-  if (rewriting_ >= 0 && directory == rewritingDirectory_ && to == rewritingName_) {
-    replaced_ = rewriting_;
-  }
-  return 0;
+  return renamed == 0 ? 0 : errorNumberFor(errno, true);
 }
 
 // Comes after the rename: every refusal is a device error with the new file

@@ -10,16 +10,6 @@ namespace droptune::posix {
 
 class PosixFileSystem : public FileSystem {
  public:
-  // kRunsOn closes every file when asked. kProcessExits, for a process that
-  // ends with its run, leaves the original that a rename replaced open for
-  // the exit to close: no name leads to it, so its lock keeps nobody out,
-  // and its last close frees the old content, which on a file system that
-  // discards freed blocks waits for the disk; at exit the kernel does that
-  // after the process has ended.
-  enum class Ending { kRunsOn, kProcessExits };
-
-  explicit PosixFileSystem(Ending ending = Ending::kRunsOn) : ending_(ending) {}
-
   OpenResult openForReading(const std::string& path) override;
   OpenResult openDirectory(const std::string& path) override;
   OpenResult openToRewrite(FileHandle directory, const std::string& name) override;
@@ -63,13 +53,6 @@ class PosixFileSystem : public FileSystem {
 
   ReadAhead readAhead_;
   unsigned counter_ = 0;
-  Ending ending_;
-  // The last file opened to be rewritten, where it was named, and the same
-  // handle once a rename has put another file in its place.
-  FileHandle rewriting_ = -1;
-  FileHandle rewritingDirectory_ = -1;
-  std::string rewritingName_;
-  FileHandle replaced_ = -1;
 };
 
 }  // namespace droptune::posix

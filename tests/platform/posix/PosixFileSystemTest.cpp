@@ -297,43 +297,6 @@ TEST_F(PosixFileSystemTest, TheLockExcludesAndIsExcludedByBothKinds) {
   }
 }
 
-// In a process that ends with its run, the original a rename replaced is
-// left open for the exit; every file that still has a name is closed, so
-// its lock is let go at once, and without that ending the original is too.
-TEST_F(PosixFileSystemTest, OnlyAReplacedOriginalIsLeftForTheExit) {
-  struct Case {
-    const char* what;
-    PosixFileSystem::Ending ending;
-    bool renamed;
-    bool leftOpen;
-  } cases[] = {
-      {"replaced, the process exits next", PosixFileSystem::Ending::kProcessExits, true, true},
-      {"kept its name, the process exits next", PosixFileSystem::Ending::kProcessExits, false,
-       false},
-      {"replaced, the process runs on", PosixFileSystem::Ending::kRunsOn, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PosixFileSystem host(c.ending);
-    dir.write("DOOR.SYS", "old");
-    dir.write("NEW", "new");
-    const OpenResult held = host.openToRewrite(folder, "DOOR.SYS");
-    ASSERT_EQ(held.error, 0);
-    ASSERT_EQ(host.tryLock(held.handle).state, LockState::kHeld);
-    if (c.renamed) {
-      ASSERT_EQ(host.rename(folder, "NEW", "DOOR.SYS"), 0);
-    }
-    const int other = ::open(dir.file("DOOR.SYS").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    EXPECT_EQ(host.close(held.handle), 0);
-    EXPECT_EQ(::fcntl(held.handle, F_GETFD) >= 0, c.leftOpen);
-    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "the named file is not kept locked";
-    ::close(other);
-    if (c.leftOpen) ::close(held.handle);
-    ::unlink(dir.file("NEW").c_str());
-  }
-}
-
 // A handle that only reads, standing in for one that would write (a dry
 // run's), gets what a writer would: a read lock held elsewhere refuses it.
 TEST_F(PosixFileSystemTest, ALockAsAWriterIsRefusedWhereOnlyReadersMayLock) {
