@@ -1,10 +1,12 @@
 #include "platform/posix/StandardDescriptors.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
+#include <iterator>
 
 namespace droptune::posix {
 namespace {
@@ -30,9 +32,17 @@ void openOnNothing(int fd) {
 
 }  // namespace
 
+// One call looks at all three, a closed one answering POLLNVAL; asking for
+// no events, it never waits.
 StandardDescriptors::StandardDescriptors() {
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (isClosed(fd)) openOnNothing(fd);
+  pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  int polled = -1;
+  do {
+    polled = ::poll(standard, std::size(standard), 0);
+  } while (polled < 0 && errno == EINTR);
+  for (const pollfd& fd : standard) {
+    const bool closed = polled < 0 ? isClosed(fd.fd) : (fd.revents & POLLNVAL) != 0;
+    if (closed) openOnNothing(fd.fd);
   }
 }
 
