@@ -83,8 +83,8 @@ bool straceWorks() {
   return runDroptune({.wrapper = {"strace", "-qq", "-o", "/dev/null", "true"}}).exitStatus == 0;
 }
 
-// The calls of a clean run from the program's first own call on (the signal
-// handlers it installs first), each with its occurrence number.
+// The calls of a clean run from the program's first own call on (the look
+// at its standard descriptors), each with its occurrence number.
 std::vector<Call> callsOfACleanRun(const std::string& trace) {
   std::ifstream in(trace);
   const std::regex call(R"(^([a-z_0-9]+)\()");
@@ -96,7 +96,7 @@ std::vector<Call> callsOfACleanRun(const std::string& trace) {
     if (!std::regex_search(line, match, call)) continue;
     const std::string name = match[1];
     const int occurrence = ++seen[name];
-    started = started || name == "rt_sigaction";
+    started = started || name == "poll";
     if (started && !kNeverInterrupted.count(name)) calls.push_back({name, occurrence});
   }
   return calls;

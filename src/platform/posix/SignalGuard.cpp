@@ -31,8 +31,6 @@ std::atomic<int> activePath{-1};
 std::atomic<int> terminalDescriptor{-1};
 char terminalRestore[kRestoreCapacity];
 std::size_t terminalRestoreLength = 0;
-int handled[kMostSignals];
-int handledCount = 0;
 struct sigaction previous[kMostSignals];
 // Signals that would end the run in the middle of a write: ignored, the
 // write fails instead and the run reports or carries on.
@@ -79,10 +77,22 @@ void onSignal(int signalNumber, siginfo_t* info, void*) {
   _exit(128 + signalNumber);
 }
 
+// Each handled signal with its place in `previous`. Counted out each time
+// rather than kept: a run without handlers then touches none of this state.
+template <class Visit>
+void forEachHandled(Visit visit) {
+  int place = 0;
+  for (int signalNumber : kNamedSignals) visit(place++, signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && place < kMostSignals;
+       ++signalNumber) {
+    visit(place++, signalNumber);
+  }
+}
+
 sigset_t handledSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int i = 0; i < handledCount; ++i) sigaddset(&set, handled[i]);
+  forEachHandled([&](int, int signalNumber) { sigaddset(&set, signalNumber); });
   return set;
 }
 
@@ -97,11 +107,11 @@ void installHandlers() {
   action.sa_sigaction = onSignal;
   action.sa_flags = SA_SIGINFO;
   sigfillset(&action.sa_mask);
-  for (int i = 0; i < handledCount; ++i) {
-    sigaction(handled[i], &action, &previous[i]);
+  forEachHandled([&](int place, int signalNumber) {
+    sigaction(signalNumber, &action, &previous[place]);
     // A signal the caller ignores (nohup, a background job) stays ignored.
-    if (previous[i].sa_handler == SIG_IGN) sigaction(handled[i], &previous[i], nullptr);
-  }
+    if (previous[place].sa_handler == SIG_IGN) sigaction(signalNumber, &previous[place], nullptr);
+  });
 }
 
 // A handled signal that came during a hold and that the caller neither
@@ -110,26 +120,29 @@ void installHandlers() {
 void actOnPending(const sigset_t& callerMask) {
   sigset_t pending;
   if (sigpending(&pending) != 0) return;
-  for (int i = 0; i < handledCount; ++i) {
-    const int signalNumber = handled[i];
-    if (!sigismember(&pending, signalNumber) || sigismember(&callerMask, signalNumber)) continue;
+  forEachHandled([&](int, int signalNumber) {
+    if (!sigismember(&pending, signalNumber) || sigismember(&callerMask, signalNumber)) return;
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
       onSignal(signalNumber, nullptr, nullptr);
     }
-  }
+  });
 }
 
 }  // namespace
 
 SignalGuard::SignalGuard(Ending ending) : ending_(ending) {
-  handledCount = 0;
-  for (int signalNumber : kNamedSignals) handled[handledCount++] = signalNumber;
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && handledCount < kMostSignals;
-       ++signalNumber) {
-    handled[handledCount++] = signalNumber;
+  // A write past a file-size limit or into a closed pipe fails and is
+  // reported. Where nothing is handed back, one call blocking the two does
+  // that as ignoring them would: the write fails all the same, and the
+  // signal waits for an exit that drops it.
+  if (ending_ == Ending::kProcessExits) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : kIgnored) sigaddset(&set, signalNumber);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    return;
   }
-  // A write past a file-size limit or into a closed pipe fails and is reported.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
@@ -142,7 +155,8 @@ SignalGuard::~SignalGuard() {
   terminalDescriptor.store(-1);
   if (ending_ == Ending::kProcessExits) return;
   if (handlersInstalled) {
-    for (int i = 0; i < handledCount; ++i) sigaction(handled[i], &previous[i], nullptr);
+    forEachHandled(
+        [](int place, int signalNumber) { sigaction(signalNumber, &previous[place], nullptr); });
     handlersInstalled = false;
   }
   for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
