@@ -494,7 +494,10 @@ int PosixFileSystem::makeLink(const std::string& existing, const std::string& na
 // uses; one that may only be searched (O_PATH) keeps them.
 int PosixFileSystem::removeLeftovers(FileHandle directory) {
   constexpr std::string_view kPrefix = ".droptune-";
-  alignas(dirent64) char entries[8192];
+  // Some 60 entries a call: a node's folder in one or two, and the frame
+  // stays within the stack pages a run touches anyway (8 KiB cost two page
+  // faults a run).
+  alignas(dirent64) char entries[2048];
   int number = 0;
   for (;;) {
     const ssize_t listed =

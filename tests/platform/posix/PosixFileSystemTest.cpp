@@ -341,6 +341,17 @@ TEST_F(PosixFileSystemTest, RemovesTheTemporaryFilesOfEndedProcessesOnly) {
   EXPECT_FALSE(dir.exists(ended));
   EXPECT_TRUE(dir.exists(running));
   EXPECT_EQ(dir.names().size(), 4u);
+
+  // A folder of more names than one listing call returns, listed through a
+  // handle of its own as a run's lock holds one.
+  for (int i = 0; i < 300; ++i) dir.write("NODE-FILE-WITH-A-LONG-NAME-" + std::to_string(i), "");
+  dir.write(ended, "x");
+  const OpenResult again = files.openDirectory(dir.path());
+  ASSERT_EQ(again.error, 0);
+  EXPECT_EQ(files.removeLeftovers(again.handle), 0);
+  files.close(again.handle);
+  EXPECT_FALSE(dir.exists(ended));
+  EXPECT_EQ(dir.names().size(), 304u);
 }
 
 TEST_F(PosixFileSystemTest, CopiesPermissionBits) {
