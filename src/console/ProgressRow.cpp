@@ -37,7 +37,7 @@ void ProgressRow::message(const std::vector<Line>& pieces) {
   screen_.newLine();
 }
 
-void ProgressRow::mark(char character) { screen_.putText(std::string_view(&character, 1)); }
+void ProgressRow::mark(char character) { screen_.putCharacter(character); }
 
 void ProgressRow::pause() {
   // Shorter than half a tick: the screen would wait for none, once per rule.

@@ -38,6 +38,17 @@ class TextScreen {
                  std::optional<int> border = {});
   // Writes a non-empty item at the cursor, with the fit rule unless skipped.
   void putText(std::string_view item, bool skipFit = false);
+  // putText of one character, with the usual mark inline: short of the
+  // row's end and with no display, its cell and the cursor are all there is
+  // to do (no fit rule, wrap or scroll can apply).
+  void putCharacter(char character) {
+    if (!wrapPending_ && cursorColumn_ < columns_ && !display_.attached()) {
+      rowCells(cursorRow_)[cursorColumn_ - 1] = {static_cast<std::uint8_t>(character), attribute_};
+      ++cursorColumn_;
+      return;
+    }
+    putText(std::string_view(&character, 1));
+  }
   void newLine();
   // One line end unless the cursor is at the start of a line already: a
   // pending wrap is taken, a cursor past column 1 goes to the next row.
