@@ -70,6 +70,9 @@ DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& 
 }
 
 void DropFileTable::save(TextLineWriter& writer, Progress& progress) const {
+  std::size_t textBytes = 0;
+  for (int k = 1; k <= kLastLine; ++k) textBytes += slots_[k].size();
+  writer.expectLines(textBytes, kLastLine);
   for (int k = 1; k <= kLastLine; ++k) {
     writer.writeLine(slots_[k]);
     if (progress.column() < Progress::kColumnLimit) progress.mark(Progress::kBlock);

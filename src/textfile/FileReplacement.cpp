@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/ErrorNumber.h"
 #include "base/RunError.h"
@@ -167,23 +168,45 @@ void FileReplacement::keepOriginal() {
 }
 
 void FileReplacement::add(std::string_view bytes) {
-  content_.append(bytes);
-  if (!inPlace_ && aheadError_ == 0 && content_.size() >= kWriteAheadBytes) writeAhead();
+  if (!bytes.empty()) std::memcpy(extend(bytes.size()), bytes.data(), bytes.size());
+  if (!inPlace_ && aheadError_ == 0 && contentSize_ >= kWriteAheadBytes) writeAhead();
+}
+
+void FileReplacement::addLine(std::string_view text, std::string_view lineEnd) {
+  char* end = extend(text.size() + lineEnd.size());
+  if (!text.empty()) std::memcpy(end, text.data(), text.size());
+  end += text.size();
+  for (const char c : lineEnd) *end++ = c;
+  if (!inPlace_ && aheadError_ == 0 && contentSize_ >= kWriteAheadBytes) writeAhead();
+}
+
+void FileReplacement::reserve(std::size_t bytes) {
+  const std::size_t wanted = contentSize_ + (inPlace_ ? bytes : std::min(bytes, kWriteAheadBytes));
+  if (wanted > content_.size()) content_.resize(wanted);
+}
+
+// Where `bytes` more of the content go, now counted in it.
+char* FileReplacement::extend(std::size_t bytes) {
+  const std::size_t wanted = contentSize_ + bytes;
+  if (wanted > content_.size()) content_.resize(std::max(wanted, 2 * content_.size()));
+  char* end = content_.data() + contentSize_;
+  contentSize_ = wanted;
+  return end;
 }
 
 // One step of a large new content. Bytes already written turn any failure
 // into the short write that a single write of everything would have seen.
 void FileReplacement::writeAhead() {
-  const IoResult written = files_.write(handle_, content_);
+  const IoResult written = files_.write(handle_, content());
   if (written.error != 0 && writtenAhead_ == 0) {
     aheadError_ = written.error;
     aheadPlace_ = ErrorPlace::kReplaceWrite;
-  } else if (written.error != 0 || written.count < content_.size()) {
+  } else if (written.error != 0 || written.count < contentSize_) {
     aheadError_ = error::kDiskFull;
     aheadPlace_ = ErrorPlace::kReplaceShortWrite;
   } else {
     writtenAhead_ += written.count;
-    content_.clear();
+    contentSize_ = 0;
   }
 }
 
@@ -229,21 +252,21 @@ void FileReplacement::commit() {
 // contents and the room for it is set aside; the new content goes over the
 // old and the file is cut to it last, keeping the room for a put-back.
 void FileReplacement::rewriteInPlace() {
-  const std::uint64_t needed = std::max(original_.size(), content_.size());
+  const std::uint64_t needed = std::max(original_.size(), contentSize_);
   if (needed > files_.sizeLimit()) throw RunError(error::kDiskFull, ErrorPlace::kReplaceSizeLimit);
   if (!created_) requireSameFile();
   raiseIfFailed(files_.reserve(handle_, needed), ErrorPlace::kReplaceReserve);
   holdInterrupts();
   touched_ = !created_;
-  const IoResult written = files_.writeAt(handle_, 0, content_);
+  const IoResult written = files_.writeAt(handle_, 0, content());
   raiseIfFailed(written.error, ErrorPlace::kReplaceWrite);
-  if (written.count < content_.size()) {
+  if (written.count < contentSize_) {
     throw RunError(error::kDiskFull, ErrorPlace::kReplaceShortWrite);
   }
   // Only a shorter file needs cutting (or one made meanwhile by another); a
   // longer one ends where the writing did, with no cut left to fail.
-  if (created_ || content_.size() < original_.size()) {
-    raiseIfFailed(files_.setLength(handle_, content_.size()), ErrorPlace::kReplaceInPlaceCut);
+  if (created_ || contentSize_ < original_.size()) {
+    raiseIfFailed(files_.setLength(handle_, contentSize_), ErrorPlace::kReplaceInPlaceCut);
   }
 }
 
@@ -305,7 +328,7 @@ void FileReplacement::putOriginalBack() noexcept {
   }
   // Longer only where the new content was: a cut that could fail is left
   // out where the original's length never changed.
-  if (rest.empty() && content_.size() > original_.size()) {
+  if (rest.empty() && contentSize_ > original_.size()) {
     files_.setLength(handle_, original_.size());
   }
   closeHandle();

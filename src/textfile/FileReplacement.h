@@ -45,6 +45,11 @@ class FileReplacement {
   // the content in steps of 64 KiB as it grows, so a large file is not held
   // twice; a failure there is reported by commit as one write would have.
   void add(std::string_view bytes);
+  // add(text), then add(lineEnd), in one step.
+  void addLine(std::string_view text, std::string_view lineEnd);
+  // Room for `bytes` more of the content, so that it grows in one piece
+  // (only up to a step's size where it is written in steps).
+  void reserve(std::size_t bytes);
   // Writes the new content in one request and puts it in the original's
   // place. Raises on failure (61 when the disk takes fewer bytes; 70 when
   // the name no longer stands for the file held), and the original then
@@ -67,6 +72,8 @@ class FileReplacement {
   void abandon() noexcept;
   void closeHandle() noexcept;
   void writeAhead();
+  char* extend(std::size_t bytes);
+  std::string_view content() const { return {content_.data(), contentSize_}; }
   void putOriginalBack() noexcept;
 
   FileSystem& files_;
@@ -75,7 +82,10 @@ class FileReplacement {
   bool ownsHeld_ = false;  // its handles are this replacement's to close
   std::string temporary_;  // the new file's name in held_'s directory
   std::string original_;
-  std::string content_;  // not yet written
+  // Not yet written: the first contentSize_ bytes of content_, which is
+  // grown ahead of them so that a line is one copy and no string append.
+  std::string content_;
+  std::size_t contentSize_ = 0;
   std::uint64_t writtenAhead_ = 0;
   int aheadError_ = 0;  // a failure of a step, for commit to report
   ErrorPlace aheadPlace_ = ErrorPlace::kReplaceWrite;

@@ -49,8 +49,21 @@ void TextLineWriter::writeText(const Line& text) {
 }
 
 void TextLineWriter::writeLine(const Line& text) {
+  // Views of known length: a choice between two literals is measured at run
+  // time otherwise.
+  using std::string_view_literals::operator""sv;
+  const std::string_view lineEnd = format_ == TextFormat::kUnix ? "\n"sv : "\r\n"sv;
+  if (replacement_ != nullptr) {
+    replacement_->addLine(text, lineEnd);
+    return;
+  }
   writeText(text);
-  writeBytes(format_ == TextFormat::kUnix ? "\n" : "\r\n");
+  writeBytes(lineEnd);
+}
+
+void TextLineWriter::expectLines(std::size_t textBytes, std::size_t lines) {
+  const std::size_t lineEnd = format_ == TextFormat::kUnix ? 1 : 2;
+  if (replacement_ != nullptr) replacement_->reserve(textBytes + lines * lineEnd);
 }
 
 void TextLineWriter::close() {

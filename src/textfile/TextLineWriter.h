@@ -40,6 +40,9 @@ class TextLineWriter {
   void writeText(const Line& text);
   // writeText, then the line end: CR LF, or LF after setFormat(kUnix).
   void writeLine(const Line& text);
+  // A hint: `lines` lines of `textBytes` bytes in all, line ends aside,
+  // follow; a file being replaced makes room for them at once.
+  void expectLines(std::size_t textBytes, std::size_t lines);
   // The line end of the lines written from now on.
   void setFormat(TextFormat format) { format_ = format; }
   // A replacement takes the place of the original here; the console is left

@@ -38,6 +38,34 @@ TEST(TextLineWriterTest, UnixLinesEndInLf) {
   EXPECT_EQ(console.bytes(), "a\r\nc\n\n");
 }
 
+// The hint only makes room: too small, too large or none, a file beside the
+// original or one rewritten in place gets the bytes in the order written.
+TEST(TextLineWriterTest, AReplacedFileGetsTextsAndLinesInOrderWhateverTheHint) {
+  const std::string longLine(300, 'L');
+  const std::string expected = "ab\r\ncd\r\n" + longLine + "\n\ntail";
+  for (const bool inPlace : {false, true}) {
+    for (const std::size_t hint : {0, 1, 100000}) {
+      SCOPED_TRACE(::testing::Message() << "in place " << inPlace << ", hint " << hint);
+      MemoryFileSystem files;
+      RecordingInterrupts interrupts(files);
+      files.addDirectory("node");
+      files.addFile("node/DOOR.SYS", std::string(500, 'o'));
+      files.setReadOnlyDirectory("node", inPlace);
+      TextLineWriter writer(files, interrupts, "node/DOOR.SYS");
+      if (hint != 0) writer.expectLines(hint, 3);
+      writer.writeText("a");
+      writer.writeLine("b");
+      writer.writeLine("cd");
+      writer.setFormat(TextFormat::kUnix);
+      writer.writeLine(longLine);
+      writer.writeLine("");
+      writer.writeText("tail");
+      writer.close();
+      EXPECT_EQ(files.contents("node/DOOR.SYS"), expected);
+    }
+  }
+}
+
 TEST(TextLineWriterTest, RefusedNamesLeaveFilesAlone) {
   const std::pair<const char*, int> cases[] = {{"RO", error::kAccessDenied},
                                                {"nodir/F", error::kPathNotFound},
