@@ -382,6 +382,9 @@ TEST(RuleFileInPlaceTest, TheShortcutLeavesWhatTheFullReadingLeaves) {
        "ab\r\n10\r\n@@[{az~\x7F"
        "ab\r\nn\r\n"
        "11\r\n*\r\nabcdefgh\r\n11\r\nabcdefgH\x84\r\no\r\n"},
+      {"a replacement of ASCII, then high bytes past eight",
+       "12\r\n*\r\nabcdefghij\xC3\xA4\r\n13\r\n*\r\nabcdefgh\x84xyz\r\n"
+       "14\r\n*\r\nabcdefg\x84\r\n15\r\n*\r\nabc`{z@[\r\n"},
       {"a replacement of * matches itself", "5\r\n*\r\n*\r\n6\r\n*\r\n**\r\n"},
       {"high bytes: CP437 and UTF-8", "3\r\n*\r\n" + high + "\r\n3\r\n" + high +
                                           "\r\nq\r\n4\r\n*\r\n" + utf8 + "\r\n4\r\n" + utf8 +
