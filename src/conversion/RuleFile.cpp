@@ -191,15 +191,22 @@ class InPlaceReading {
   // The rule's next line into `line`; false at the end of the file.
   [[gnu::always_inline]] bool nextLine(Rule& rule, std::string_view& number,
                                        std::string_view& line) {
-    return reader_.takeLineInBlock(line) || nextLineRead(rule, number, line);
+    // Kept local while the line is taken, so that it stays in registers.
+    std::string_view taken;
+    if (!reader_.takeLineInBlock(taken)) {
+      taken = nextLineRead(rule, number);
+      if (taken.data() == nullptr) return false;
+    }
+    line = taken;
+    return true;
   }
 
-  [[gnu::noinline]] bool nextLineRead(Rule& rule, std::string_view& number,
-                                      std::string_view& line) {
+  // The rule's next line read from the file; no text (a null view) at the
+  // end of it.
+  [[gnu::noinline]] std::string_view nextLineRead(Rule& rule, std::string_view& number) {
     keepNumber(rule, number);
-    if (reader_.atEnd()) return false;
-    line = reader_.readLineView(spare_);
-    return true;
+    if (reader_.atEnd()) return {};
+    return reader_.readLineView(spare_);
   }
 
   // The line-number text copied out of the reader's buffer, once.
