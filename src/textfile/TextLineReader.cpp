@@ -132,21 +132,9 @@ void TextLineReader::readBlock(ErrorPlace place) {
   blockEnd_ = static_cast<std::uint16_t>(kBlockSize + read.count);
   atPhysicalEnd_ = read.count == 0;
   endOfFileAt_ = blockEnd_;
-  // Looked for 16 bytes at a time over the whole half (the buffer starts
-  // zeroed, so no byte is unset); only a find is looked at closely.
-  Bytes16 ctrlZ{};
-  for (std::size_t at = 0; at < kBlockSize; at += 16) {
-    Bytes16 chunk;
-    std::memcpy(&chunk, block + at, 16);
-    ctrlZ |= chunk == kCtrlZ;
-  }
-  std::uint64_t found[2];
-  std::memcpy(found, &ctrlZ, sizeof found);
-  if ((found[0] | found[1]) != 0) {
-    const void* first = std::memchr(block, kCtrlZ, read.count);
-    if (first != nullptr) {
-      endOfFileAt_ = static_cast<std::uint16_t>(static_cast<const char*>(first) - buffer_.data());
-    }
+  const void* first = std::memchr(block, kCtrlZ, read.count);
+  if (first != nullptr) {
+    endOfFileAt_ = static_cast<std::uint16_t>(static_cast<const char*>(first) - buffer_.data());
   }
 }
 
