@@ -125,7 +125,7 @@ void applyRule(Rule& rule, DropFileTable& table, Progress& progress, bool observ
 class InPlaceReading {
  public:
   InPlaceReading(TextLineReader& reader, DropFileTable& table, Progress& progress)
-      : reader_(reader), table_(table), progress_(progress) {}
+      : reader_(reader), table_(table), progress_(progress), keepsNone_(table.kept().empty()) {}
 
   // One rule into `rule` (its line-number text where a failure must name it,
   // the rest where the full reading takes over); false when fewer than three
@@ -163,7 +163,7 @@ class InPlaceReading {
       }
       index = static_cast<int>(value);
     }
-    const bool asTyped = table_.keeps(index);
+    const bool asTyped = !keepsNone_ && table_.keeps(index);
     std::string_view match;
     if (!nextLine(rule, number, match)) return false;
     rule.linesRead = 2;
@@ -286,6 +286,8 @@ class InPlaceReading {
   Progress& progress_;
   Line spare_;  // a line that does not lie whole in the block
   Line upper_;
+  // The usual table keeps no line as typed: no look for the slot is needed.
+  const bool keepsNone_;
 };
 
 RuleOutcome outcomeOf(const Rule& rule, int number, TextFormat format, const DropFileTable& table) {
