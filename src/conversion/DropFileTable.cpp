@@ -1,5 +1,6 @@
 #include "conversion/DropFileTable.h"
 
+#include <span>
 #include <utility>
 
 #include "base/ErrorNumber.h"
@@ -70,11 +71,10 @@ DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& 
 }
 
 void DropFileTable::save(TextLineWriter& writer, Progress& progress) const {
-  std::size_t textBytes = 0;
-  for (int k = 1; k <= kLastLine; ++k) textBytes += slots_[k].size();
-  writer.expectLines(textBytes, kLastLine);
+  // Nothing of it shows before the writer's close: the marks need not wait
+  // for each line.
+  writer.writeLines(std::span(slots_).subspan(1));
   for (int k = 1; k <= kLastLine; ++k) {
-    writer.writeLine(slots_[k]);
     if (progress.column() < Progress::kColumnLimit) progress.mark(Progress::kBlock);
     progress.pause();
   }

@@ -172,14 +172,21 @@ void FileReplacement::add(std::string_view bytes) {
   if (!inPlace_ && aheadError_ == 0 && contentSize_ >= kWriteAheadBytes) writeAhead();
 }
 
-void FileReplacement::addLine(std::string_view text, std::string_view lineEnd) {
-  char* end = extend(text.size() + lineEnd.size());
-  if (!text.empty()) std::memcpy(end, text.data(), text.size());
-  end += text.size();
-  for (const char c : lineEnd) *end++ = c;
-  if (!inPlace_ && aheadError_ == 0 && contentSize_ >= kWriteAheadBytes) writeAhead();
+void FileReplacement::addLines(std::span<const std::string> lines, std::string_view lineEnd) {
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size() + lineEnd.size();
+  reserve(bytes);
+  for (const std::string& line : lines) {
+    char* end = extend(line.size() + lineEnd.size());
+    std::memcpy(end, line.data(), line.size());
+    end += line.size();
+    for (const char c : lineEnd) *end++ = c;
+    if (!inPlace_ && aheadError_ == 0 && contentSize_ >= kWriteAheadBytes) writeAhead();
+  }
 }
 
+// Room for `bytes` more, so that the content grows in one piece (only up to
+// a step's size where it is written in steps).
 void FileReplacement::reserve(std::size_t bytes) {
   const std::size_t wanted = contentSize_ + (inPlace_ ? bytes : std::min(bytes, kWriteAheadBytes));
   if (wanted > content_.size()) content_.resize(wanted);

@@ -12,7 +12,9 @@
 // reached. Destroying an uncommitted replacement leaves the original as it was, and an interrupt
 // cannot leave a temporary file behind or the file half-written.
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/ErrorPlace.h"
 #include "platform/FileSystem.h"
@@ -45,11 +47,9 @@ class FileReplacement {
   // the content in steps of 64 KiB as it grows, so a large file is not held
   // twice; a failure there is reported by commit as one write would have.
   void add(std::string_view bytes);
-  // add(text), then add(lineEnd), in one step.
-  void addLine(std::string_view text, std::string_view lineEnd);
-  // Room for `bytes` more of the content, so that it grows in one piece
-  // (only up to a step's size where it is written in steps).
-  void reserve(std::size_t bytes);
+  // add() of each line and then of `lineEnd`, with room made for all of
+  // them at once.
+  void addLines(std::span<const std::string> lines, std::string_view lineEnd);
   // Writes the new content in one request and puts it in the original's
   // place. Raises on failure (61 when the disk takes fewer bytes; 70 when
   // the name no longer stands for the file held), and the original then
@@ -72,6 +72,7 @@ class FileReplacement {
   void abandon() noexcept;
   void closeHandle() noexcept;
   void writeAhead();
+  void reserve(std::size_t bytes);
   char* extend(std::size_t bytes);
   std::string_view content() const { return {content_.data(), contentSize_}; }
   void putOriginalBack() noexcept;

@@ -48,22 +48,24 @@ void TextLineWriter::writeText(const Line& text) {
   if (!text.empty()) writeBytes(text);
 }
 
-void TextLineWriter::writeLine(const Line& text) {
-  // Views of known length: a choice between two literals is measured at run
-  // time otherwise.
-  using std::string_view_literals::operator""sv;
-  const std::string_view lineEnd = format_ == TextFormat::kUnix ? "\n"sv : "\r\n"sv;
+void TextLineWriter::writeLine(const Line& text) { writeLines(std::span(&text, 1)); }
+
+void TextLineWriter::writeLines(std::span<const Line> lines) {
   if (replacement_ != nullptr) {
-    replacement_->addLine(text, lineEnd);
+    replacement_->addLines(lines, lineEnd());
     return;
   }
-  writeText(text);
-  writeBytes(lineEnd);
+  for (const Line& text : lines) {
+    writeText(text);
+    writeBytes(lineEnd());
+  }
 }
 
-void TextLineWriter::expectLines(std::size_t textBytes, std::size_t lines) {
-  const std::size_t lineEnd = format_ == TextFormat::kUnix ? 1 : 2;
-  if (replacement_ != nullptr) replacement_->reserve(textBytes + lines * lineEnd);
+// Views of known length: a choice between two literals is measured at run
+// time otherwise.
+std::string_view TextLineWriter::lineEnd() const {
+  using std::string_view_literals::operator""sv;
+  return format_ == TextFormat::kUnix ? "\n"sv : "\r\n"sv;
 }
 
 void TextLineWriter::close() {

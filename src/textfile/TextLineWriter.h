@@ -5,6 +5,8 @@
 // at close (a large one beside the original in 64 KiB steps, unseen until
 // close).
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "base/Line.h"
 #include "platform/ByteSink.h"
@@ -40,9 +42,9 @@ class TextLineWriter {
   void writeText(const Line& text);
   // writeText, then the line end: CR LF, or LF after setFormat(kUnix).
   void writeLine(const Line& text);
-  // A hint: `lines` lines of `textBytes` bytes in all, line ends aside,
-  // follow; a file being replaced makes room for them at once.
-  void expectLines(std::size_t textBytes, std::size_t lines);
+  // writeLine of each, in order; a file being replaced takes them in one
+  // step.
+  void writeLines(std::span<const Line> lines);
   // The line end of the lines written from now on.
   void setFormat(TextFormat format) { format_ = format; }
   // A replacement takes the place of the original here; the console is left
@@ -51,6 +53,7 @@ class TextLineWriter {
 
  private:
   void writeBytes(std::string_view bytes);
+  std::string_view lineEnd() const;
 
   ByteSink* console_ = nullptr;
   TextFormat format_ = TextFormat::kDos;

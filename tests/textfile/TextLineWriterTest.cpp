@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/ErrorNumber.h"
 #include "support/ErrorOf.h"
 #include "support/MemoryFileSystem.h"
@@ -38,31 +41,28 @@ TEST(TextLineWriterTest, UnixLinesEndInLf) {
   EXPECT_EQ(console.bytes(), "a\r\nc\n\n");
 }
 
-// The hint only makes room: too small, too large or none, a file beside the
-// original or one rewritten in place gets the bytes in the order written.
-TEST(TextLineWriterTest, AReplacedFileGetsTextsAndLinesInOrderWhateverTheHint) {
-  const std::string longLine(300, 'L');
-  const std::string expected = "ab\r\ncd\r\n" + longLine + "\n\ntail";
+// Lines one at a time or many at once, a file beside the original or one
+// rewritten in place gets the bytes in the order written.
+TEST(TextLineWriterTest, AReplacedFileGetsTextsAndLinesInOrder) {
+  const std::vector<Line> lines = {"cd", std::string(300, 'L'), ""};
+  const std::string expected = "ab\r\ncd\r\n" + lines[1] + "\r\n\r\ncd\n" + lines[1] + "\n\ntail";
   for (const bool inPlace : {false, true}) {
-    for (const std::size_t hint : {0, 1, 100000}) {
-      SCOPED_TRACE(::testing::Message() << "in place " << inPlace << ", hint " << hint);
-      MemoryFileSystem files;
-      RecordingInterrupts interrupts(files);
-      files.addDirectory("node");
-      files.addFile("node/DOOR.SYS", std::string(500, 'o'));
-      files.setReadOnlyDirectory("node", inPlace);
-      TextLineWriter writer(files, interrupts, "node/DOOR.SYS");
-      if (hint != 0) writer.expectLines(hint, 3);
-      writer.writeText("a");
-      writer.writeLine("b");
-      writer.writeLine("cd");
-      writer.setFormat(TextFormat::kUnix);
-      writer.writeLine(longLine);
-      writer.writeLine("");
-      writer.writeText("tail");
-      writer.close();
-      EXPECT_EQ(files.contents("node/DOOR.SYS"), expected);
-    }
+    SCOPED_TRACE(inPlace ? "in place" : "beside");
+    MemoryFileSystem files;
+    RecordingInterrupts interrupts(files);
+    files.addDirectory("node");
+    files.addFile("node/DOOR.SYS", std::string(500, 'o'));
+    files.setReadOnlyDirectory("node", inPlace);
+    TextLineWriter writer(files, interrupts, "node/DOOR.SYS");
+    writer.writeText("a");
+    writer.writeLine("b");
+    writer.writeLines(lines);
+    writer.setFormat(TextFormat::kUnix);
+    writer.writeLines(lines);
+    writer.writeLines({});
+    writer.writeText("tail");
+    writer.close();
+    EXPECT_EQ(files.contents("node/DOOR.SYS"), expected);
   }
 }
 
