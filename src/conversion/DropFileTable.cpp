@@ -87,7 +87,33 @@ const Line& DropFileTable::line(int index) const {
 
 void DropFileTable::setLine(int index, const Line& text) {
   checkIndex(index, ErrorPlace::kTableSetLine);
-  slots_[index] = text;
+  const auto slot = static_cast<std::size_t>(index);
+  if (!remembering_ || changed_[slot]) {
+    slots_[index] = text;
+    return;
+  }
+  // The copy first: should it fail, the slot is as it was.
+  if (before_.empty()) before_.reserve(kSlots);
+  before_.emplace_back(index, text);
+  slots_[index].swap(before_.back().second);
+  changed_[slot] = true;
+}
+
+void DropFileTable::remember() {
+  forget();
+  remembering_ = true;
+}
+
+void DropFileTable::rollBack() noexcept {
+  for (auto& [index, text] : before_) slots_[index].swap(text);
+  before_.clear();
+  changed_.reset();
+}
+
+void DropFileTable::forget() noexcept {
+  remembering_ = false;
+  before_.clear();
+  changed_.reset();
 }
 
 }  // namespace droptune

@@ -7,6 +7,9 @@
 // 26..52, each in its own encoding (UTF-8 or CP437), except on the slots it
 // is told to keep as read.
 #include <array>
+#include <bitset>
+#include <utility>
+#include <vector>
 
 #include "base/Line.h"
 #include "conversion/LineSet.h"
@@ -51,6 +54,14 @@ class DropFileTable {
   const Line& line(int index) const;
   // Stores a copy; raises 9 outside 0..52 and changes nothing then.
   void setLine(int index, const Line& text);
+  // From now on each slot's text before its first change is kept, so that
+  // rollBack can bring the table back to what it is now, without a copy of
+  // all 52 lines.
+  void remember();
+  // Every slot changed since remember() as it was then; still remembering.
+  void rollBack() noexcept;
+  // Stops remembering; what was kept is dropped.
+  void forget() noexcept;
   // Whether slot `index` is kept as read; false outside 1..52.
   bool keeps(int index) const { return kept_.contains(index); }
   const LineSet& kept() const { return kept_; }
@@ -58,6 +69,9 @@ class DropFileTable {
  private:
   std::array<Line, kSlots> slots_;
   LineSet kept_;
+  bool remembering_ = false;
+  std::bitset<kSlots> changed_;               // since remember()
+  std::vector<std::pair<int, Line>> before_;  // their texts then
 };
 
 }  // namespace droptune

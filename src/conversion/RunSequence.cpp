@@ -119,7 +119,7 @@ void RunSequence::convert(const Line& path, PathLookup& lookup, Progress& progre
     reader.open(lock.held());
     for (int tries = 1;; ++tries) {
       try {
-        table = DropFileTable(kept_);
+        if (tries > 1) table = DropFileTable(kept_);
         try {
           loaded = table.load(reader, progress);
         } catch (const RunError&) {
@@ -143,15 +143,16 @@ void RunSequence::convert(const Line& path, PathLookup& lookup, Progress& progre
     observer_->rulesStarting(ruleFile_);
   }
   concerning(ruleFile_, [&] {
-    const DropFileTable read = table;
+    table.remember();  // the table as read, for a rule file read again
     for (int tries = 1;; ++tries) {
       try {
         RuleFile(files_, ruleFile_).applyTo(table, progress, observer_);
+        table.forget();
         return;
       } catch (const RunError& failure) {
         if (failure.place() != ErrorPlace::kReaderChanged || tries == kReadTries) throw;
       }
-      table = read;
+      table.rollBack();
     }
   });
   adjust(found, lock.held(), table);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -227,6 +228,35 @@ TEST_F(DropFileTableTest, IndexesOutsideTheTableRaise9) {
   EXPECT_EQ(errorOf([&] { table.line(53); }), error::kBadIndex);
   EXPECT_EQ(errorOf([&] { table.line(-1); }), error::kBadIndex);
   EXPECT_EQ(errorOf([&] { table.setLine(53, "x"); }), error::kBadIndex);
+}
+
+// What a rule file read again must start from: every slot changed since
+// remember() as it was then, however often it changed; nothing after forget().
+TEST_F(DropFileTableTest, RollBackBringsBackTheTableAsRemembered) {
+  auto lines = gapLines();
+  lines[1] = std::string(40, 'w');  // beyond a string's own small buffer
+  load(joinLines(lines));
+  const std::array<int, 3> slots = {1, 2, 52};
+  std::map<int, Line> before;
+  for (const int k : slots) before[k] = table.line(k);
+  table.remember();
+  for (int round = 0; round < 2; ++round) {
+    table.setLine(1, "first");
+    table.setLine(1, "again");
+    table.setLine(52, "last");
+    table.setLine(2, table.line(1));
+    EXPECT_EQ(errorOf([&] { table.setLine(53, "x"); }), error::kBadIndex);
+    EXPECT_EQ(table.line(2), "again");
+    table.rollBack();
+    for (const int k : slots) EXPECT_EQ(table.line(k), before[k]) << "round " << round << ", " << k;
+  }
+  table.setLine(2, "kept");
+  table.forget();
+  table.setLine(1, "stays");
+  table.rollBack();
+  EXPECT_EQ(table.line(1), "stays");
+  EXPECT_EQ(table.line(2), "kept");
+  EXPECT_EQ(table.line(52), before[52]);
 }
 
 }  // namespace
