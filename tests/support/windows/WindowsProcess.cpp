@@ -91,10 +91,19 @@ ChildResult launch(const WindowsLaunch& options) {
   PROCESS_INFORMATION child{};
   // No console of its own: the child is the service or redirected run whose
   // screen has nowhere to go.
-  if (!::CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
-                        &child)) {
-    throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
+  // Wine's server, busy with a parallel test run, now and then refuses a
+  // start with an internal error that a second try does not meet.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(binary.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                         nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
+                         &child)) {
+      break;
+    }
+    const DWORD refused = ::GetLastError();
+    if (refused != ERROR_INTERNAL_ERROR || attempt == 3) {
+      throw std::runtime_error("CreateProcessW failed: " + std::to_string(refused));
+    }
+    ::Sleep(50);
   }
   ChildResult result;
   const DWORD deadline = options.killAfterMilliseconds >= 0
