@@ -1,5 +1,6 @@
 #include "conversion/RuleFile.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -131,16 +132,15 @@ class InPlaceReading {
   // the rest where the full reading takes over); false when fewer than three
   // lines were left.
   bool applyNext(Rule& rule) {
-    rule.linesRead = 0;
     // A view of the reader's buffer while the rule's lines lie there, else
     // of the rule's own copy, made before anything is read that may move it.
     std::string_view number;
     if (!reader_.takeLineInBlock(number)) {
+      rule.lineNumberText.clear();  // a failure names this rule's text only
       if (reader_.atEnd()) return false;
       reader_.readLine(rule.lineNumberText);
       number = rule.lineNumberText;
     }
-    rule.linesRead = 1;
     try {
       return applyAfterNumber(rule, number);
     } catch (const RunError&) {
@@ -166,14 +166,12 @@ class InPlaceReading {
     const bool asTyped = !keepsNone_ && table_.keeps(index);
     std::string_view match;
     if (!nextLine(rule, number, match)) return false;
-    rule.linesRead = 2;
     // Only "*" upper-cases to "*".
     const bool wildcard = match == RuleFile::kWildcard;
     const bool matched = !wildcard && (asTyped ? table_.line(index) == match
                                                : sameUpperCased(table_.line(index), match));
     std::string_view replacement;
     if (!nextLine(rule, number, replacement)) return false;
-    rule.linesRead = 3;
     if (!wildcard && !matched) return true;
     // Not assign(): that one allows for overlapping bytes and costs several
     // times more.
@@ -204,12 +202,25 @@ class InPlaceReading {
   // The rule's next line read from the file; no text (a null view) at the
   // end of it.
   [[gnu::noinline]] std::string_view nextLineRead(Rule& rule, std::string_view& number) {
-    keepNumber(rule, number);
+    keepNumberForRead(rule, number);
     if (reader_.atEnd()) return {};
     return reader_.readLineView(spare_);
   }
 
-  // The line-number text copied out of the reader's buffer, once.
+  // The same before a read: a short text goes to numberCopy_, without the
+  // string's bookkeeping, until a failure must name it.
+  void keepNumberForRead(Rule& rule, std::string_view& number) {
+    if (number.data() == rule.lineNumberText.data() || number.data() == numberCopy_.data()) return;
+    if (number.size() > numberCopy_.size()) {
+      keepNumber(rule, number);
+      return;
+    }
+    for (std::size_t i = 0; i < number.size(); ++i) numberCopy_[i] = number[i];
+    number = std::string_view(numberCopy_.data(), number.size());
+  }
+
+  // The line-number text copied out of the reader's buffer into the rule,
+  // once.
   static void keepNumber(Rule& rule, std::string_view& number) {
     if (number.data() == rule.lineNumberText.data()) return;
     rule.lineNumberText.assign(number.data(), number.size());
@@ -220,7 +231,6 @@ class InPlaceReading {
     for (int line = 2; line <= 3; ++line) {
       std::string_view unused;
       if (!nextLine(rule, number, unused)) return false;
-      rule.linesRead = line;
     }
     progress_.mark(Progress::kBlock);
     return true;
@@ -267,16 +277,13 @@ class InPlaceReading {
   }
 
   bool applyInFull(Rule& rule) {
-    rule.linesRead = 1;
     const bool asTyped = onKeptLine(rule, table_);
     if (reader_.atEnd()) return false;
     reader_.readLine(rule.matchText);
     if (!asTyped) upperCaseText(rule.matchText);
-    rule.linesRead = 2;
     if (reader_.atEnd()) return false;
     reader_.readLine(rule.replacementText);
     if (!asTyped) upperCaseText(rule.replacementText);
-    rule.linesRead = 3;
     applyRule(rule, table_, progress_, false);
     return true;
   }
@@ -286,6 +293,7 @@ class InPlaceReading {
   Progress& progress_;
   Line spare_;  // a line that does not lie whole in the block
   Line upper_;
+  std::array<char, 16> numberCopy_{};
   // The usual table keeps no line as typed: no look for the slot is needed.
   const bool keepsNone_;
 };
@@ -321,7 +329,6 @@ RuleFile::Applied RuleFile::applyTo(DropFileTable& table, Progress& progress,
   InPlaceReading reading(reader, table, progress);
   Rule rule;
   for (;;) {
-    rule.lineNumberText.clear();  // a failure names this rule's text only
     try {
       if (!reading.applyNext(rule)) break;
     } catch (RunError& failure) {
