@@ -117,13 +117,14 @@ void installHandlers() {
 // A handled signal that came during a hold and that the caller neither
 // blocked nor ignores ends the run as the handler would; with no handler
 // its default would end it by the signal, not with 128 + N.
-void actOnPending(const sigset_t& callerMask) {
+void actOnPending(const sigset_t& callerMask, const std::string& heldPath) {
   sigset_t pending;
   if (sigpending(&pending) != 0) return;
   forEachHandled([&](int, int signalNumber) {
     if (!sigismember(&pending, signalNumber) || sigismember(&callerMask, signalNumber)) return;
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      if (!heldPath.empty()) unlink(heldPath.c_str());
       onSignal(signalNumber, nullptr, nullptr);
     }
   });
@@ -170,17 +171,31 @@ void SignalGuard::watchTerminal(TerminalHandle terminal, std::string_view restor
   terminalDescriptor.store(-1);
   if (terminal == kNoTerminal) return;
   installHandlers();
+  if (!heldPath_.empty()) publish(heldPath_);  // the handler acts from now on
+  heldPath_.clear();
   terminalRestoreLength = std::min(restore.size(), kRestoreCapacity);
   std::memcpy(terminalRestore, restore.data(), terminalRestoreLength);
   terminalDescriptor.store(static_cast<int>(terminal));
 }
 
 void SignalGuard::watchTemporary(const std::string& path) {
+  heldPath_.clear();
   if (path.empty() || path.size() >= kPathCapacity) {
     activePath.store(-1);
     return;
   }
+  // Kept out of the handler's buffers while nothing but allow can act on
+  // it: a run that names its file in a hold touches none of their pages.
+  if (holding_ && !handlersInstalled) {
+    activePath.store(-1);
+    heldPath_ = path;
+    return;
+  }
   if (!holding_) installHandlers();
+  publish(path);
+}
+
+void SignalGuard::publish(const std::string& path) {
   const int next = activePath.load() == 0 ? 1 : 0;
   std::memcpy(temporaryPaths[next], path.c_str(), path.size() + 1);
   activePath.store(next);
@@ -197,8 +212,10 @@ void SignalGuard::hold() {
 // changed mask. The mask found by hold comes back exactly.
 void SignalGuard::allow() {
   if (!handlersInstalled) {
-    actOnPending(callerMask_);
+    actOnPending(callerMask_, heldPath_);
     // A file still watched needs the handler once nothing blocks.
+    if (!heldPath_.empty()) publish(heldPath_);
+    heldPath_.clear();
     if (activePath.load() >= 0) installHandlers();
   }
   holding_ = false;

@@ -42,9 +42,14 @@ class SignalGuard : public Interrupts {
   void watchTerminal(TerminalHandle terminal, std::string_view restore) override;
 
  private:
+  void publish(const std::string& path);
+
   Ending ending_;
   sigset_t callerMask_{};  // as hold found it
   bool holding_ = false;
+  // The file watched while a hold keeps every handled signal waiting and no
+  // handler is set: only allow can act then, and it reads the name here.
+  std::string heldPath_;
 };
 
 }  // namespace droptune::posix

@@ -118,5 +118,34 @@ TEST(SignalGuardTest, ASignalHeldWithoutAHandlerEndsTheRunWithItsStatusWhenAllow
   EXPECT_FALSE(directory.exists(".droptune-named")) << "the watched file was left";
 }
 
+// A name given in a hold and still watched when the hold ends, or when a
+// terminal comes to be watched in it, is the handler's to remove from then on.
+TEST(SignalGuardTest, ANameWatchedInAHoldIsTheHandlersOnceItCanAct) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "a terminal watched in the hold" : "the hold ended");
+    testing::TempDirectory directory;
+    directory.write(".droptune-named", "");
+    const std::string path = directory.file(".droptune-named");
+    EXPECT_EXIT(
+        {
+          SignalGuard guard;
+          guard.hold();
+          guard.watchTemporary(path);
+          if (terminal) guard.watchTerminal(STDERR_FILENO, "");
+          guard.allow();
+          // From another process: one the program raises itself is its own
+          // fault, which ends it by the signal.
+          const pid_t self = ::getpid();
+          if (::fork() == 0) {
+            ::kill(self, SIGTERM);
+            ::_exit(0);
+          }
+          for (;;) ::pause();
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_FALSE(directory.exists(".droptune-named")) << "the watched file was left";
+  }
+}
+
 }  // namespace
 }  // namespace droptune::posix
