@@ -176,11 +176,24 @@ void FileReplacement::addLines(std::span<const std::string> lines, std::string_v
   std::size_t bytes = 0;
   for (const std::string& line : lines) bytes += line.size() + lineEnd.size();
   reserve(bytes);
+  // CR LF as one store, not a loop over two bytes: it ends most lines.
+  const bool crLf = lineEnd == "\r\n";
   for (const std::string& line : lines) {
-    char* end = extend(line.size() + lineEnd.size());
+    const std::size_t size = line.size() + lineEnd.size();
+    char* end = nullptr;
+    if (contentSize_ + size <= content_.size()) {  // the usual case, without a call
+      end = content_.data() + contentSize_;
+      contentSize_ += size;
+    } else {
+      end = extend(size);
+    }
     std::memcpy(end, line.data(), line.size());
     end += line.size();
-    for (const char c : lineEnd) *end++ = c;
+    if (crLf) {
+      std::memcpy(end, "\r\n", 2);
+    } else {
+      std::memcpy(end, lineEnd.data(), lineEnd.size());
+    }
     if (!inPlace_ && aheadError_ == 0 && contentSize_ >= kWriteAheadBytes) writeAhead();
   }
 }
