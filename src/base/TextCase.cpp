@@ -9,22 +9,32 @@
 namespace droptune {
 namespace {
 
-// Whether a byte of 0x80 or more is there, eight bytes at a time: a drop
-// file's long lines are looked at whole before they are upper-cased.
-bool holdsHighByte(const Line& text) {
+// ASCII letters upper-cased where they lie, eight bytes at a time, in the
+// same pass that looks for a byte of 0x80 or more; false at the first such
+// byte, with only some done. Both encodings upper-case ASCII alike, so the
+// decision below may then take the whole text again. The sums cannot carry
+// from one byte into the next.
+bool upperCasedAsAscii(Line& text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  const char* bytes = text.data();
+  char* bytes = text.data();
   const std::size_t size = text.size();
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, 8);
-    if ((word & kHighBits) != 0) return true;
+    if ((word & kHighBits) != 0) return false;
+    const std::uint64_t fromA = word + kOnes * (0x80 - 'a');  // high bit: byte >= 'a'
+    const std::uint64_t pastZ = word + kOnes * (0x80 - '{');  // high bit: byte > 'z'
+    word ^= (fromA & ~pastZ & kHighBits) >> 2;
+    std::memcpy(bytes + i, &word, 8);
   }
   for (; i < size; ++i) {
-    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80) return false;
+    if (byte >= 'a' && byte <= 'z') bytes[i] = static_cast<char>(byte - 0x20);
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -32,7 +42,8 @@ bool holdsHighByte(const Line& text) {
 void upperCaseText(Line& text) {
   // CP437 bytes 0x84 0x94 ... are UTF-8 continuation bytes: upper-cased as
   // CP437, "ä" (C3 A4) would come out "å" (C3 A5).
-  if (holdsHighByte(text) && isWellFormedUtf8(text)) {
+  if (upperCasedAsAscii(text)) return;
+  if (isWellFormedUtf8(text)) {
     upperCaseUtf8(text);
   } else {
     upperCaseCp437(text);

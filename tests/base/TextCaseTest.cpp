@@ -18,6 +18,9 @@ TEST(TextCaseTest, EachTextInItsOwnEncoding) {
     Line upper;
   } cases[] = {
       {"ascii", "Jager 12/31", "JAGER 12/31"},
+      {"ascii beside a-z, eight at a time", "`az{@AZ[ `az{@AZ[ ~", "`AZ{@AZ[ `AZ{@AZ[ ~"},
+      {"utf-8 after eight ascii bytes", "abcdefghij\xC3\xA4klm", "ABCDEFGHIJ\xC3\x84KLM"},
+      {"cp437 after eight ascii bytes", "abcdefgh ijk\x84", "ABCDEFGH IJK\x8E"},
       {"utf-8 letters", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA9\xC3\xB1\xC3\xA5\xC3\xA7",
        "\xC3\x84\xC3\x96\xC3\x9C\xC3\x89\xC3\x91\xC3\x85\xC3\x87"},
       {"utf-8 name", "J\xC3\xA4ger", "J\xC3\x84GER"},
