@@ -28,7 +28,8 @@ class SignalGuard : public Interrupts {
  public:
   // kHandBack puts the caller's handling back when the guard ends (a program
   // runs on, or starts another); kProcessExits leaves it, the process ending
-  // with the guard.
+  // with the guard, and blocks SIGPIPE and SIGXFSZ instead of ignoring them,
+  // which fails a write the same way in one call.
   enum class Ending { kHandBack, kProcessExits };
 
   explicit SignalGuard(Ending ending = Ending::kHandBack);
