@@ -92,10 +92,15 @@ void DropFileTable::setLine(int index, const Line& text) {
     slots_[index] = text;
     return;
   }
-  // The copy first: should it fail, the slot is as it was.
   if (before_.empty()) before_.reserve(kSlots);
-  before_.emplace_back(index, text);
-  slots_[index].swap(before_.back().second);
+  before_.emplace_back(index, std::move(slots_[index]));
+  try {
+    slots_[index] = text;
+  } catch (...) {  // out of memory: the slot as it was
+    slots_[index] = std::move(before_.back().second);
+    before_.pop_back();
+    throw;
+  }
   changed_[slot] = true;
 }
 
