@@ -1,5 +1,8 @@
 #include "console/ProgressRow.h"
 
+#include <array>
+#include <string_view>
+
 #include "console/TextScreen.h"
 #include "platform/TickClock.h"
 
@@ -16,6 +19,12 @@ constexpr int kFirstBlocks = 4;
 constexpr double kPauseSeconds = 0.02;
 constexpr int kDoneColumn = 36;
 constexpr char kDoneMarker[] = "\xB0 DONE \xB2";
+// The bar's blanks as constant data: no string to build on every run.
+constexpr auto kBarBlanks = [] {
+  std::array<char, kBarCells> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
 
 }  // namespace
 
@@ -26,7 +35,7 @@ void ProgressRow::clearScreen() { screen_.clear(); }
 void ProgressRow::begin() {
   screen_.moveTo(kRow, 1);
   screen_.setColors(std::nullopt, kBarBackground);
-  screen_.putText(Line(kBarCells, ' '));
+  screen_.putText(std::string_view(kBarBlanks.data(), kBarBlanks.size()));
   screen_.moveTo(kRow, 1);
   screen_.setColors(kMarkForeground, kMarkBackground, kBorder);
   screen_.putText(Line(kFirstBlocks, kBlock));
