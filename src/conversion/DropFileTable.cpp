@@ -25,7 +25,7 @@ void checkIndex(int index, ErrorPlace place) {
 
 DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& progress) {
   for (int k = 1; k <= kLinesKept; ++k) {
-    if (!reader.atEnd()) slots_[k] = reader.readLine();
+    if (!reader.atEnd()) reader.readLine(slots_[k]);
     progress.mark(Progress::kBlock);
     progress.pause();
   }
@@ -36,7 +36,7 @@ DropFileTable::LoadReport DropFileTable::load(TextLineReader& reader, Progress& 
   report.anchorLine = 0;
   while (windowLines < static_cast<int>(window.size()) && !reader.atEnd()) {
     Line& line = window[windowLines++];
-    line = reader.readLine();
+    reader.readLine(line);
     if (line.find('/') != Line::npos) {
       report.anchorLine = kFirstAnchorLine + windowLines - 1;
       break;
