@@ -32,8 +32,9 @@ std::atomic<int> terminalDescriptor{-1};
 char terminalRestore[kRestoreCapacity];
 std::size_t terminalRestoreLength = 0;
 struct sigaction previous[kMostSignals];
-// Signals that would end the run in the middle of a write: ignored, the
-// write fails instead and the run reports or carries on.
+// Signals that would end the run in the middle of a write: ignored (or,
+// where the process exits with the guard, blocked), the write fails instead
+// and the run reports or carries on.
 constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
 struct sigaction previousIgnored[std::size(kIgnored)];
 
