@@ -111,11 +111,16 @@ void TextScreen::setColors(std::optional<int> foreground, std::optional<int> bac
 
 void TextScreen::putText(std::string_view item, bool skipFit) {
   if (item.empty()) return;
-  // A mark short of the row's end with no display: the one cell and the
-  // cursor are all there is to do (no fit rule, wrap or scroll can apply).
-  if (item.size() == 1 && !wrapPending_ && cursorColumn_ < columns_ && !display_.attached()) {
-    rowCells(cursorRow_)[cursorColumn_ - 1] = {static_cast<std::uint8_t>(item[0]), attribute_};
+  // A mark short of the row's end: the one cell and the cursor are all
+  // there is to do (no fit rule, wrap or scroll can apply).
+  if (item.size() == 1 && !wrapPending_ && cursorColumn_ < columns_) {
+    const auto character = static_cast<std::uint8_t>(item[0]);
+    rowCells(cursorRow_)[cursorColumn_ - 1] = {character, attribute_};
     ++cursorColumn_;
+    if (display_.attached()) {
+      display_.putCell(cursorRow_, cursorColumn_ - 1, character, attribute_, cursorRow_,
+                       cursorColumn_);
+    }
     return;
   }
   Changes* changes = startBatch();

@@ -45,6 +45,15 @@ class Display {
   // Applies the changes in order. A display may hold them back briefly;
   // they reach it, in order, by the next flush or release at the latest.
   virtual void apply(const std::vector<DisplayChange>& changes) = 0;
+  // A batch of one cell, written within its row, and the cursor moved: the
+  // progress mark. A display that pictures its cells can take it without
+  // building the batch.
+  virtual void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute,
+                       int cursorRow, int cursorColumn) {
+    apply({{DisplayChange::Kind::kPut, row, column, std::string(1, static_cast<char>(character)),
+            attribute},
+           {DisplayChange::Kind::kCursor, cursorRow, cursorColumn, {}, 7}});
+  }
   // Sends whatever is held back: before the run waits, or before other
   // output may reach the same terminal.
   virtual void flush() {}

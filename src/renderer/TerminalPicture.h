@@ -33,6 +33,15 @@ class TerminalPicture {
   // The scrolls since the last call; none left counted.
   int takeScrolls();
   void set(int row, int column, const Cell& cell) { cells_[indexOf(row, column)] = cell; }
+  // As a one-byte put and a cursor change would leave it.
+  void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute, int cursorRow,
+               int cursorColumn) {
+    if (row >= 1 && row <= rows_ && column >= 1 && column <= columns_) {
+      set(row, column, {character, attribute, true});
+    }
+    cursorRow_ = cursorRow;
+    cursorColumn_ = cursorColumn;
+  }
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/RunError.h"
 #include "support/ErrorOf.h"
@@ -196,6 +197,16 @@ TEST_F(TextScreenTest, OneOperationIsOneBatchEndingWithTheCursor) {
   EXPECT_EQ(batch[1], (DisplayChange{Kind::kScrollUp, 1, 1, "", 0x1F}));
   EXPECT_EQ(batch[2], (DisplayChange{Kind::kPut, 25, 1, "cd", 0x1F}));
   EXPECT_EQ(batch[3], (DisplayChange{Kind::kCursor, 25, 3, "", 7}));
+
+  // A mark within the row reaches the display as one cell; a display that
+  // takes no such cell gets it as the same batch as any text.
+  screen_.moveTo(19, 5);
+  screen_.putCharacter('\xB1');
+  ASSERT_EQ(display_.batches().size(), before + 3);
+  EXPECT_EQ(display_.batches().back(), (std::vector<DisplayChange>{
+                                           {Kind::kPut, 19, 5, "\xB1", 0x1F},
+                                           {Kind::kCursor, 19, 6, "", 7},
+                                       }));
 }
 
 TEST_F(TextScreenTest, ScrollMovesEveryDisplayedCellAndBlanksBottomRowInCurrentAttribute) {

@@ -100,6 +100,18 @@ DisplayStart TerminalDisplay::takeOver() {
 void TerminalDisplay::apply(const std::vector<DisplayChange>& changes) {
   if (!attached()) return;  // nothing would see the bytes
   for (const DisplayChange& change : changes) wanted_.apply(change);
+  counted();
+}
+
+void TerminalDisplay::putCell(int row, int column, std::uint8_t character, std::uint8_t attribute,
+                              int cursorRow, int cursorColumn) {
+  if (!attached()) return;
+  wanted_.putCell(row, column, character, attribute, cursorRow, cursorColumn);
+  counted();
+}
+
+// One batch more in the picture; the frame goes when enough have come.
+void TerminalDisplay::counted() {
   changed_ = true;
   if (++batches_ < kBatchesPerFrame) return;
   takeFrame();

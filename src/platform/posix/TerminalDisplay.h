@@ -10,6 +10,7 @@
 // the end of each frame, and a run sends the same bytes however fast it
 // goes. Without a terminal it
 // is detached and drops everything.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class TerminalDisplay : public Display {
   // as 1,1, since asking the terminal would mean reading from it.
   DisplayStart takeOver() override;
   void apply(const std::vector<DisplayChange>& changes) override;
+  void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute, int cursorRow,
+               int cursorColumn) override;
   void flush() override;
   void release(int row, int column) override;
 
@@ -44,6 +47,7 @@ class TerminalDisplay : public Display {
   TerminalDisplay(int descriptor, Interrupts& interrupts);
   TerminalDisplay(int descriptor, bool utf8, Interrupts& interrupts);
   void send(const std::string& bytes) const;
+  void counted();
   void takeFrame();
   void flushOnTheWayOut();
 
