@@ -6,6 +6,7 @@
 // frame) can bring a terminal from one picture to another in one step: the
 // scrolls, then the cells that differ, then the cursor.
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Display.h"
@@ -21,6 +22,8 @@ class TerminalPicture {
 
     bool operator==(const Cell&) const = default;
   };
+  // Rows compare as bytes: a cell has no padding and each member one form.
+  static_assert(sizeof(Cell) == 3 && std::has_unique_object_representations_v<Cell>);
 
   // rows x columns cells, none known.
   TerminalPicture(int rows, int columns);
@@ -46,6 +49,9 @@ class TerminalPicture {
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   const Cell& at(int row, int column) const { return cells_[indexOf(row, column)]; }
+  // The cells of a row, column 1 first.
+  const Cell* row(int row) const { return cells_.data() + indexOf(row, 1); }
+  Cell* row(int row) { return cells_.data() + indexOf(row, 1); }
   // The cursor as the last change left it; row 0 when no change placed it.
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }

@@ -1,5 +1,9 @@
 #include "renderer/TerminalRenderer.h"
 
+#include <charconv>
+#include <cstring>
+#include <iterator>
+
 #include "base/Cp437.h"
 
 namespace droptune {
@@ -15,8 +19,25 @@ constexpr char kIndex[] =
 // Shown in place of a byte a terminal without UTF-8 would take as a control.
 constexpr char kSafeReplacement = '?';
 
+void appendNumber(std::string& bytes, int number) {
+  char digits[16];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  bytes.append(digits, end);
+}
+
+// Appended in place: a frame places the cursor once for every run of cells.
+void appendCursorTo(std::string& bytes, int row, int column) {
+  bytes += "\x1b[";
+  appendNumber(bytes, row);
+  bytes += ';';
+  appendNumber(bytes, column);
+  bytes += 'H';
+}
+
 std::string cursorTo(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  std::string bytes;
+  appendCursorTo(bytes, row, column);
+  return bytes;
 }
 
 // The PC palette has blue in bit 0 and red in bit 2; ANSI has them the
@@ -83,32 +104,42 @@ std::string TerminalRenderer::frame(TerminalPicture& shown, TerminalPicture& wan
   std::string bytes;
   const int scrolls = wanted.takeScrolls();
   if (scrolls > 0) {
-    bytes += cursorTo(rows_, 1);
+    appendCursorTo(bytes, rows_, 1);
     for (int i = 0; i < scrolls; ++i) bytes += kIndex;
     shown.scrollUp(scrolls);
   }
   if (glyphs_.empty()) {
-    for (int byte = 0; byte < 256; ++byte)
-      glyphs_.push_back(glyph(static_cast<std::uint8_t>(byte), utf8_));
+    glyphs_.resize(256);
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string bytesOf = glyph(static_cast<std::uint8_t>(byte), utf8_);
+      Glyph& entry = glyphs_[static_cast<std::size_t>(byte)];
+      entry.size = static_cast<std::uint8_t>(bytesOf.copy(entry.bytes, sizeof entry.bytes));
+    }
   }
+  const auto width = static_cast<std::size_t>(columns_);
   int attribute = -1;  // the frame's first cell sets the colours
   for (int row = 1; row <= rows_; ++row) {
+    const TerminalPicture::Cell* want = wanted.row(row);
+    TerminalPicture::Cell* have = shown.row(row);
+    // Most rows of a frame are as the terminal shows them already.
+    if (std::memcmp(want, have, width * sizeof(TerminalPicture::Cell)) == 0) continue;
     bool placed = false;  // the terminal's cursor is on the next cell
-    for (int column = 1; column <= columns_; ++column) {
-      const TerminalPicture::Cell& want = wanted.at(row, column);
-      if (!want.known || shown.at(row, column) == want) {
+    for (std::size_t column = 0; column < width; ++column) {
+      const TerminalPicture::Cell& cell = want[column];
+      if (!cell.known || have[column] == cell) {
         placed = false;
         continue;
       }
-      if (!placed) bytes += cursorTo(row, column);
+      if (!placed) appendCursorTo(bytes, row, static_cast<int>(column) + 1);
       placed = true;
-      if (want.attribute != attribute) bytes += colours(want.attribute);
-      attribute = want.attribute;
-      bytes += glyphs_[want.character];
-      shown.set(row, column, want);
+      if (cell.attribute != attribute) bytes += colours(cell.attribute);
+      attribute = cell.attribute;
+      const Glyph& shape = glyphs_[cell.character];
+      bytes.append(shape.bytes, shape.size);
+      have[column] = cell;
     }
   }
-  if (wanted.cursorRow() > 0) bytes += cursorTo(wanted.cursorRow(), wanted.cursorColumn());
+  if (wanted.cursorRow() > 0) appendCursorTo(bytes, wanted.cursorRow(), wanted.cursorColumn());
   return bytes;
 }
 

@@ -55,7 +55,11 @@ class TerminalRenderer {
   int columns_;
   // glyph() of every byte, made by the first frame: a frame draws up to
   // every cell, and building each glyph's string was a third of its cost.
-  mutable std::vector<std::string> glyphs_;
+  struct Glyph {
+    std::uint8_t size = 0;
+    char bytes[4] = {};  // a UTF-8 form takes four at most
+  };
+  mutable std::vector<Glyph> glyphs_;
 };
 
 }  // namespace droptune
