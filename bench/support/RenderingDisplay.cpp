@@ -19,7 +19,7 @@ DisplayStart RenderingDisplay::takeOver() {
 
 void RenderingDisplay::apply(const std::vector<DisplayChange>& changes) {
   for (const DisplayChange& change : changes) wanted_.apply(change);
-  if (++batches_ == 1024) flush();
+  if (++batches_ == TerminalRenderer::kBatchesPerFrame) flush();
 }
 
 void RenderingDisplay::flush() {

@@ -1,6 +1,6 @@
 #pragma once
 // A display that turns batches into terminal frames, as the controlling
-// terminal's display does (a frame after every 1,024 batches, at a flush and
+// terminal's display does (a frame after every kBatchesPerFrame batches, at a flush and
 // at release), and sends them nowhere. It counts the bytes so a benchmark
 // can report what each screen operation costs the terminal line.
 #include <cstdint>
@@ -20,7 +20,7 @@ class RenderingDisplay : public Display {
   bool attached() const override;
   // The size given at construction, cursor at 1,1; counts the hiding bytes.
   DisplayStart takeOver() override;
-  // Takes the batch into the picture; every 1,024th renders a frame and
+  // Takes the batch into the picture; every kBatchesPerFrame-th renders a frame and
   // counts its bytes.
   void apply(const std::vector<DisplayChange>& changes) override;
   // Renders a frame of what is held.

@@ -17,6 +17,12 @@ namespace droptune {
 
 class TerminalRenderer {
  public:
+  // How many batches a display takes into one frame at most. With a mark a
+  // batch, two screens of 80 x 25 go by between frames, so a run of marks
+  // has the terminal scroll and draw at most one screen of every two, not
+  // every row; a frame is still a fraction of a millisecond of rules.
+  static constexpr int kBatchesPerFrame = 4096;
+
   // `utf8`: glyphs as the Unicode forms of the CP437 bytes, else as the bytes
   // themselves. `rows` x `columns` is the terminal's size.
   TerminalRenderer(bool utf8, int rows, int columns);

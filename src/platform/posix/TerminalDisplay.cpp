@@ -15,10 +15,9 @@ namespace droptune::posix {
 namespace {
 
 constexpr char kControllingTerminal[] = "/dev/tty";
-// How many batches a frame takes at most. Counted, not timed, so that the
-// same run sends the same bytes however fast it goes; a thousand marks are
-// a fraction of a millisecond of rules, and a frame a few rows.
-constexpr int kBatchesPerFrame = 1024;
+// Frames counted, not timed, so that the same run sends the same bytes
+// however fast it goes.
+constexpr int kBatchesPerFrame = TerminalRenderer::kBatchesPerFrame;
 // No real terminal is larger; a bigger claim would only cost gigabytes.
 constexpr int kLargestSide = 1000;
 

@@ -5,11 +5,11 @@
 // of the screen's batches go into a picture of what the terminal should
 // show, and a frame (one write) brings the terminal from what it shows to
 // that picture, when the run waits, when other output may follow, at
-// release, and after every 1,024 batches. So the terminal never draws a
-// mark or a scroll that the next one overtakes, it shows the very picture at
-// the end of each frame, and a run sends the same bytes however fast it
-// goes. Without a terminal it
-// is detached and drops everything.
+// release, and after every TerminalRenderer::kBatchesPerFrame batches. So
+// the terminal never draws a mark or a scroll that the next one overtakes,
+// it shows the very picture at the end of each frame, and a run sends the
+// same bytes however fast it goes. Without a terminal it is detached and
+// drops everything.
 #include <cstdint>
 #include <string>
 #include <vector>

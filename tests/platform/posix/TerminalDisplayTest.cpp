@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,9 +118,9 @@ TEST(TerminalDisplayFileTest, SendsFramesAndShowsTheCursorOnce) {
   EXPECT_EQ(interrupts.terminal(), kNoTerminal);
 }
 
-// Changes wait for the next frame, at most 1,024 batches; the frame sends
-// the picture they left, not each of them: a cell drawn over and over goes
-// once, with its last glyph.
+// Changes wait for the next frame, at most kBatchesPerFrame batches, be
+// they batches or single cells; the frame sends the picture they left, not
+// each of them: a cell drawn over and over goes once, with its last glyph.
 TEST(TerminalDisplayFileTest, AFrameCarriesTheLastPictureOfItsBatches) {
   TempDirectory directory;
   directory.write("tty", "");
@@ -129,7 +130,13 @@ TEST(TerminalDisplayFileTest, AFrameCarriesTheLastPictureOfItsBatches) {
   const auto mark = [](char glyph) {
     return std::vector<DisplayChange>{{DisplayChange::Kind::kPut, 19, 5, std::string(1, glyph), 7}};
   };
-  for (int batch = 1; batch < 1024; ++batch) display.apply(mark(batch % 2 == 0 ? 'a' : 'b'));
+  for (int batch = 1; batch < TerminalRenderer::kBatchesPerFrame; ++batch) {
+    if (batch % 2 == 0) {
+      display.putCell(19, 5, 'a', 7, 19, 6);
+    } else {
+      display.apply(mark('b'));
+    }
+  }
   EXPECT_EQ(directory.read("tty"), "") << "a frame before its time";
   display.apply(mark('z'));
   const std::string frame = directory.read("tty");
@@ -138,7 +145,9 @@ TEST(TerminalDisplayFileTest, AFrameCarriesTheLastPictureOfItsBatches) {
   EXPECT_EQ(frame.find('b'), std::string::npos) << "a glyph drawn over within the frame was sent";
   display.apply(mark('z'));
   display.flush();
-  EXPECT_EQ(directory.read("tty"), frame) << "a cell the terminal shows already was sent again";
+  // The cursor the single cells placed is sent again; the cell is not.
+  EXPECT_EQ(directory.read("tty"), frame + "\x1b[19;6H")
+      << "a cell the terminal shows already was sent again";
 }
 
 TEST_F(TerminalDisplayTest, DrawsOnTheControllingTerminalAndNotOnStandardOutput) {
@@ -247,10 +256,13 @@ TEST_F(TerminalDisplayTest, AfterEveryFrameTheTerminalShowsTheModel) {
   TerminalDisplay display(directory_.file("tty"), true, interrupts);
   TextScreen screen(display, clock);
   std::vector<Snapshot> frames;
+  const auto sentSoFar = [&] {
+    return static_cast<std::size_t>(std::filesystem::file_size(directory_.file("tty")));
+  };
   const auto step = [&](const std::function<void()>& operation) {
-    const std::size_t before = directory_.read("tty").size();
+    const std::size_t before = sentSoFar();
     operation();
-    const std::size_t after = directory_.read("tty").size();
+    const std::size_t after = sentSoFar();
     if (after != before) frames.push_back(snapshotOf(screen, after));
   };
   step([&] { screen.takeOver(); });
@@ -261,11 +273,13 @@ TEST_F(TerminalDisplayTest, AfterEveryFrameTheTerminalShowsTheModel) {
     screen.putText("droptune frames");
   });
   const char kMarks[] = {'C', ' ', 'c', '\xB1', '\xDB'};
-  for (int i = 0; i < 3000; ++i) {
+  // Frames by count, then a flush between two counts.
+  const int flushEvery = TerminalRenderer::kBatchesPerFrame * 3 / 2;
+  for (int i = 0; i < 2 * flushEvery; ++i) {
     step([&] {
       screen.setColors(i % 16, (i / 7) % 8);
       screen.putText(std::string(1, kMarks[i % 5]));
-      if (i % 700 == 699) screen.flush();
+      if (i % flushEvery == flushEvery - 1) screen.flush();
     });
   }
   step([&] {
