@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/AsciiCase.h"
+
 namespace droptune {
 namespace {
 
@@ -68,25 +70,20 @@ Line toUpperCp437(Line text) {
   return text;
 }
 
-// Eight bytes at a time while they are all ASCII: a byte from 'a' to 'z'
-// loses 0x20. The sums below cannot carry from one byte into the next.
+// Eight bytes at a time while they are all ASCII.
 void upperCaseCp437(Line& text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   char* bytes = text.data();
   const std::size_t size = text.size();
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + i, 8);
-    if ((word & kHighBits) != 0) {
+    if ((word & kHighBitsOfWord) != 0) {
       for (std::size_t j = i; j < i + 8; ++j)
         bytes[j] = kUpper[static_cast<unsigned char>(bytes[j])];
       continue;
     }
-    const std::uint64_t fromA = word + kOnes * (0x80 - 'a');  // high bit: byte >= 'a'
-    const std::uint64_t pastZ = word + kOnes * (0x80 - '{');  // high bit: byte > 'z'
-    word ^= (fromA & ~pastZ & kHighBits) >> 2;
+    word = upperCasedAsciiWord(word);
     std::memcpy(bytes + i, &word, 8);
   }
   for (; i < size; ++i) bytes[i] = kUpper[static_cast<unsigned char>(bytes[i])];

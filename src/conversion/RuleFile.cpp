@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/AsciiCase.h"
 #include "base/RunError.h"
 #include "base/TextCase.h"
 #include "console/Progress.h"
@@ -30,39 +31,6 @@ struct Rule {
   bool matched = false;
   Line before;  // kept only for an observer
 };
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// Eight ASCII bytes upper-cased. Below 0x80 no byte carries into the next:
-// from 'a' on a byte reaches 0x80 by the first sum, past 'z' by the second.
-std::uint64_t upperCasedWord(std::uint64_t word) {
-  const std::uint64_t lower =
-      (word + 0x1F1F1F1F1F1F1F1F) & ~(word + 0x0505050505050505) & kHighBits;
-  return word ^ (lower >> 2);
-}
-
-// Upper-cases an ASCII text where it lies, eight bytes at a time, as
-// upperCaseText does. False for a text with a byte of 0x80 or more, with
-// only some of its ASCII upper-cased: upperCaseText then takes it, and
-// ASCII upper-cases alike in either encoding, so twice changes nothing.
-bool upperCaseAscii(Line& text) {
-  char* bytes = text.data();
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((word & kHighBits) != 0) return false;
-    word = upperCasedWord(word);
-    std::memcpy(bytes + i, &word, 8);
-  }
-  for (; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte >= 0x80) return false;
-    if (byte >= 'a' && byte <= 'z') bytes[i] = static_cast<char>(byte - 0x20);
-  }
-  return true;
-}
 
 // Whether the rule's line is one the table keeps, so that its texts are used
 // as typed. A line number that is no line keeps nothing; applying the rule
@@ -177,7 +145,7 @@ class InPlaceReading {
     // times more.
     upper_.clear();
     upper_.append(replacement.data(), replacement.size());
-    if (!asTyped && !upperCaseAscii(upper_)) upperCaseText(upper_);
+    if (!asTyped && !upperCaseAscii(upper_.data(), upper_.size())) upperCaseText(upper_);
     table_.setLine(index, upper_);
     progress_.mark(wildcard ? 'C' : 'c');
     // After a wildcard the slot holds the replacement, which matches "*"
@@ -258,8 +226,8 @@ class InPlaceReading {
       std::uint64_t stored;
       std::memcpy(&word, match.data() + i, 8);
       std::memcpy(&stored, text.data() + i, 8);
-      if ((word & kHighBits) != 0) return sameAfterUpperCasing(text, match);
-      if (upperCasedWord(word) != stored) return false;
+      if ((word & kHighBitsOfWord) != 0) return sameAfterUpperCasing(text, match);
+      if (upperCasedAsciiWord(word) != stored) return false;
     }
     for (; i < match.size(); ++i) {
       const auto byte = static_cast<unsigned char>(match[i]);
