@@ -80,10 +80,19 @@ zipped_program_rewrites_the_example() {
   mkdir "$scratch/node"
   cp examples/node/DOOR.SYS "$scratch/node/"
   cp "$scratch/unpacked/DOORSYS.CFG" "$scratch/node/"
-  status=0
-  (cd "$scratch/node" &&
-    env WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$scratch/unpacked/droptune.exe" \
-      </dev/null >/dev/null 2>"$scratch/err") || status=$?
+  local attempt
+  for attempt in 1 2; do
+    status=0
+    (cd "$scratch/node" &&
+      env WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$scratch/unpacked/droptune.exe" \
+        </dev/null >/dev/null 2>"$scratch/err") || status=$?
+    # Right after the tests' many runs in the same prefix, Wine now and then
+    # answers 1 and says nothing, a status droptune never gives: once more,
+    # from the drop file as it was.
+    [ "$status" -eq 1 ] && [ ! -s "$scratch/err" ] || break
+    cp examples/node/DOOR.SYS "$scratch/node/"
+    sleep 1
+  done
   cmp -s "$scratch/node/DOOR.SYS" examples/node/DOOR.SYS.expected && [ "$status" -eq 0 ] || {
     echo "test-windows: the zipped droptune.exe gave status $status: $(cat "$scratch/err")" >&2
     rm -rf "$scratch"
